@@ -1,0 +1,123 @@
+// The record layout component: every text file of the system is read and
+// written through it. A layout such as "(//8X,4I8)" says column by column
+// which fields a line holds; it is walked against an ordered list of items
+// (destinations for a read, values for a write). Free-form records (values
+// separated by blanks or commas) and internal writes into a text are here too.
+//
+// Layout texts are parsed once and cached. A malformed layout ends the run
+// with a message naming the layout and the position of the fault.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "driver/array.h"
+#include "driver/file_units.h"
+#include "driver/text.h"
+
+namespace zv::io {
+
+enum class ItemType : std::uint8_t { Integer, Real, Logical, Text };
+
+// One item of a transfer list: a single value or a run of elements of one
+// type, each `stride` bytes apart. Values for a write may be held inline.
+struct Item {
+    ItemType type = ItemType::Integer;
+    void* data = nullptr;          // first element; nullptr: the inline value
+    std::size_t count = 1;         // number of elements
+    std::ptrdiff_t stride = 0;     // bytes from one element to the next
+    std::size_t text_len = 0;      // characters of one text element
+    union {
+        std::int32_t i;
+        double r;
+        bool l;
+    } inline_value{0};
+    const char* inline_text = nullptr;  // inline text value (text_len characters)
+};
+
+// Destinations (read) or values (write) held by reference.
+inline Item ref(std::int32_t& v) { Item it; it.type = ItemType::Integer; it.data = &v; it.stride = sizeof v; return it; }
+inline Item ref(double& v) { Item it; it.type = ItemType::Real; it.data = &v; it.stride = sizeof v; return it; }
+inline Item ref(bool& v) { Item it; it.type = ItemType::Logical; it.data = &v; it.stride = sizeof v; return it; }
+template <std::size_t N>
+Item ref(Text<N>& v) {
+    Item it; it.type = ItemType::Text; it.data = v.data(); it.stride = sizeof(Text<N>); it.text_len = N;
+    return it;
+}
+// Every element of a view, in storage order.
+template <class T, int R>
+Item ref(const View<T, R>& v) {
+    Item it = ref(*v.data());
+    it.count = v.size();
+    return it;
+}
+// n elements starting at first, `step` elements apart (an array section).
+template <class T>
+Item ref_run(T& first, std::size_t n, std::ptrdiff_t step = 1) {
+    Item it = ref(first);
+    it.count = n;
+    it.stride = static_cast<std::ptrdiff_t>(sizeof(T)) * step;
+    return it;
+}
+
+// Values held inline (writes only).
+inline Item val(std::int32_t v) { Item it; it.type = ItemType::Integer; it.inline_value.i = v; return it; }
+inline Item val(double v) { Item it; it.type = ItemType::Real; it.inline_value.r = v; return it; }
+inline Item val(bool v) { Item it; it.type = ItemType::Logical; it.inline_value.l = v; return it; }
+inline Item val(std::string_view s) {
+    Item it; it.type = ItemType::Text; it.inline_text = s.data(); it.text_len = s.size();
+    return it;
+}
+inline Item val(const char* s) { return val(std::string_view(s)); }
+template <std::size_t N>
+Item val(const Text<N>& t) { return val(t.view()); }
+
+using Items = std::span<const Item>;
+
+// Formatted transfer on a unit, one statement per call.
+void read(FileUnits& units, int unit, std::string_view layout, Items items);
+void write(FileUnits& units, int unit, std::string_view layout, Items items);
+inline void read(FileUnits& u, int unit, std::string_view layout, std::initializer_list<Item> items) {
+    read(u, unit, layout, Items(items.begin(), items.size()));
+}
+inline void write(FileUnits& u, int unit, std::string_view layout, std::initializer_list<Item> items) {
+    write(u, unit, layout, Items(items.begin(), items.size()));
+}
+
+// Free-form transfer on a unit.
+void read_free(FileUnits& units, int unit, Items items);
+void write_free(FileUnits& units, int unit, Items items);
+inline void read_free(FileUnits& u, int unit, std::initializer_list<Item> items) {
+    read_free(u, unit, Items(items.begin(), items.size()));
+}
+inline void write_free(FileUnits& u, int unit, std::initializer_list<Item> items) {
+    write_free(u, unit, Items(items.begin(), items.size()));
+}
+
+// Internal write: the text is one line, blank-filled beyond what is written.
+void write_internal(char* dest, std::size_t length, std::string_view layout, Items items);
+template <std::size_t N>
+void write_internal(Text<N>& dest, std::string_view layout, std::initializer_list<Item> items) {
+    write_internal(dest.data(), N, layout, Items(items.begin(), items.size()));
+}
+// Internal write into a new string; lines after the first are joined by '\n'.
+std::string format(std::string_view layout, Items items);
+inline std::string format(std::string_view layout, std::initializer_list<Item> items) {
+    return format(layout, Items(items.begin(), items.size()));
+}
+// Internal read from a text (one line; a layout that asks for more lines
+// finds blanks).
+void read_internal(std::string_view text, std::string_view layout, Items items);
+inline void read_internal(std::string_view text, std::string_view layout, std::initializer_list<Item> items) {
+    read_internal(text, layout, Items(items.begin(), items.size()));
+}
+
+// Checks that a layout text parses; ends the run with a message if not.
+// `origin` names where the text came from (for example a file and line).
+void check_layout(std::string_view layout, std::string_view origin);
+
+}  // namespace zv::io
