@@ -64,11 +64,8 @@ void UnitFile::prepare_write() {
         // A sequential write replaces everything after the current position.
         const long pos = std::ftell(fp_);
         std::fseek(fp_, pos, SEEK_SET);
-        if (!truncated_ || pos >= 0) {
-            std::fflush(fp_);
-            if (::ftruncate(fileno(fp_), pos) != 0) raise_io("truncate failed");
-            truncated_ = true;
-        }
+        std::fflush(fp_);
+        if (::ftruncate(fileno(fp_), pos) != 0) raise_io("truncate failed");
         reading_ = false;
     }
 }
@@ -121,7 +118,6 @@ void UnitFile::rewind() {
     std::fflush(fp_);
     std::fseek(fp_, 0, SEEK_SET);
     reading_ = true;
-    truncated_ = false;
     record_ = 0;
     last_start_ = -1;
 }
@@ -131,7 +127,6 @@ void UnitFile::backspace() {
         fatal("internal error: step back with no record read on " + describe(unit_, name_));
     std::fseek(fp_, last_start_, SEEK_SET);
     reading_ = true;
-    truncated_ = false;
     last_start_ = -1;
     --record_;
 }

@@ -60,7 +60,6 @@ private:
     long record_ = 0;
     long last_start_ = -1;  // file offset at which the last record read began
     bool reading_ = true;   // last operation was a read (or none)
-    bool truncated_ = false;
     char* getline_buf_ = nullptr;
     std::size_t getline_cap_ = 0;
 };
