@@ -1,6 +1,7 @@
 #include "inputs/calendar.h"
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace zv {
