@@ -89,6 +89,9 @@ inline void write(FileUnits& u, int unit, std::string_view layout, std::initiali
 }
 
 // Free-form transfer on a unit.
+// A real is written as the shortest decimal text that reads back to the same
+// double, right-justified in 24 columns; lines go on after 80 columns (see
+// record_layout_free.cpp for the whole written form).
 void read_free(FileUnits& units, int unit, Items items);
 void write_free(FileUnits& units, int unit, Items items);
 inline void read_free(FileUnits& u, int unit, std::initializer_list<Item> items) {
@@ -99,6 +102,8 @@ inline void write_free(FileUnits& u, int unit, std::initializer_list<Item> items
 }
 
 // Internal write: the text is one line, blank-filled beyond what is written.
+// Only the first line of the statement is kept; a line longer than the text
+// ends the run (an internal error of the caller).
 void write_internal(char* dest, std::size_t length, std::string_view layout, Items items);
 template <std::size_t N>
 void write_internal(Text<N>& dest, std::string_view layout, std::initializer_list<Item> items) {
@@ -119,5 +124,32 @@ inline void read_internal(std::string_view text, std::string_view layout, std::i
 // Checks that a layout text parses; ends the run with a message if not.
 // `origin` names where the text came from (for example a file and line).
 void check_layout(std::string_view layout, std::string_view origin);
+
+// Field conversions shared by the formatted and free-form transfers; they
+// follow gfortran's edit descriptors. Exposed for tests and tools.
+namespace detail {
+
+// Output: each appends exactly one field to `out`. A width of 0 (I0, F0.d)
+// gives the minimal width; a value that does not fit gives w asterisks.
+void put_integer(std::string& out, std::int32_t v, int w);
+void put_fixed(std::string& out, double x, int w, int d);     // Fw.d
+void put_exponent(std::string& out, double x, int w, int d);  // Ew.d
+void put_general(std::string& out, double x, int w, int d);   // Gw.d
+void put_text(std::string& out, std::string_view text, int w);  // Aw; w < 0: A
+void put_logical(std::string& out, bool v, int w);               // Lw
+
+// Input: the text of one field (blanks anywhere are ignored; an all-blank
+// field is zero). `implied_decimals` is d of Fw.d: with no point in the
+// field, the last d digits are decimals.
+enum class FieldStatus { Ok, Bad, OutOfRange };
+FieldStatus get_integer(std::string_view field, std::int32_t& v);
+FieldStatus get_real(std::string_view field, int implied_decimals, double& v);
+FieldStatus get_logical(std::string_view field, bool& v);
+
+// The free-form text of a real: the shortest decimal that reads back to the
+// same double. Returns its length; `buf` must hold 32 characters.
+std::size_t free_real_text(double x, char* buf);
+
+}  // namespace detail
 
 }  // namespace zv::io
