@@ -63,7 +63,8 @@ TEST(DeckWriterLayout, RecordsFollowEachOtherWithoutGapsUpToR209) {
     std::vector<std::string> numbered(ids.begin() + 5, ids.end());
     ASSERT_EQ(numbered.size(), 209u);
     for (int r = 1; r <= 209; ++r) {
-        const std::string id = "R" + std::string(r < 10 ? "00" : r < 100 ? "0" : "") + std::to_string(r);
+        std::string id = r < 10 ? "R00" : r < 100 ? "R0" : "R";
+        id += std::to_string(r);
         EXPECT_EQ(numbered[static_cast<std::size_t>(r - 1)], id);
     }
 }
