@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/constituent_index.h"
+#include "driver/control_file.h"
 #include "driver/fatal.h"
 #include "driver/model.h"
 #include "driver/storage.h"
@@ -87,14 +88,6 @@ void derive_counts(Model& m) {
     d.NEPDIM = d.NEPIPHYTON > 1 ? d.NEPIPHYTON : 1;
 }
 
-// The records from R001 on. Only the run-time record is read so far; the
-// further records, the bathymetry and the output units follow it.
-void read_rest_of_control_file(Model& m) {
-    read_control_record(m, "R001 (START_DAY, END_DAY, CALENDAR_YEAR)", "(//8X,2F8.0,I8)",
-                        {io::ref(m.run.START_DAY), io::ref(m.run.END_DAY),
-                         io::ref(m.cal.CALENDAR_YEAR)});
-}
-
 }  // namespace
 
 void read_control_record(Model& m, std::string_view record, std::string_view layout,
@@ -128,7 +121,7 @@ void start_up(Model& m) {
     read_dimension_records(m);
     prepare_storage(m);
 
-    read_rest_of_control_file(m);
+    READ_CONTROL_FILE(m);
 }
 
 }  // namespace zv
