@@ -6,7 +6,18 @@
 #include <vector>
 
 #include "driver/constituent_index.h"
+#include "driver/active_lists.h"
+#include "driver/bathymetry.h"
+#include "driver/branch_connections.h"
 #include "driver/control_file.h"
+#include "driver/defaults.h"
+#include "driver/element_links.h"
+#include "driver/graph_file.h"
+#include "driver/initial_switches.h"
+#include "driver/kinetic_flux_names.h"
+#include "driver/message_files.h"
+#include "driver/option_switches.h"
+#include "driver/output_schedules.h"
 #include "driver/fatal.h"
 #include "driver/model.h"
 #include "driver/storage.h"
@@ -122,6 +133,23 @@ void start_up(Model& m) {
     prepare_storage(m);
 
     READ_CONTROL_FILE(m);
+    READ_BATHYMETRY(m);
+    assign_output_units(m);
+    READ_GRAPH_FILE(m);
+    INITIAL_CONDITION_SWITCHES(m);
+    open_error_and_warning_files(m);
+    zero_and_default_storage(m);
+    form_option_switches(m);
+    internal_weir_cells(m);
+    branch_connections(m);
+    kinetic_flux_names(m);
+    per_second_rates(m);
+    branch_slope_terms(m);
+    start_time_and_schedules(m);
+    DEVICE_LINKS(m);
+    STRUCTURE_ARRAYS(m);
+    ACTIVE_LISTS(m);
+    RUN_HEADER(m);
 }
 
 }  // namespace zv
