@@ -15,15 +15,15 @@ int main() {
         status = zv::run(*model);
     } catch (const zv::FatalError& e) {
         model->units.close_all();
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stdout, "%s\n", e.what());
         status = e.status();
     } catch (const std::bad_alloc&) {
         model->units.close_all();
-        std::fprintf(stderr, "zv: out of memory while allocating model storage\n");
+        std::fprintf(stdout, "zv: out of memory while allocating model storage\n");
         status = 1;
     } catch (const std::exception& e) {
         model->units.close_all();
-        std::fprintf(stderr, "zv: internal error: %s\n", e.what());
+        std::fprintf(stdout, "zv: internal error: %s\n", e.what());
         status = 1;
     }
     model->units.close_all();

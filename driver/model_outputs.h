@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "driver/array.h"
+#include "driver/record_layout.h"
 #include "driver/text.h"
 
 namespace zv {
@@ -147,6 +148,10 @@ struct Outputs {
     Array<Text<10>, 2> CELL_TEXT;
     // NLAYER x NSEGMENT: cell texts of the limiting-factor pages [also PRINT_LSEG_2]
     Array<Text<10>, 2> LIMIT_TEXT;
+    // max(NLAYER, 2 NINFLOWPOINTS, 3 NCONSTITUENT + 1, 2 NBRANCH): work list of the snapshot
+    // records whose items alternate between arrays or are computed (pairs, name-value-unit
+    // triples, layer numbers); filled per record, so the time loop allocates nothing
+    Array<io::Item, 1> SNAPSHOT_ITEMS;
     Array<Text<10>, 2> SPREADSHEET_CELLS;  // NLAYER x NSEGMENT: value texts of the spreadsheet
     Array<Text<8>, 1> SPREADSHEET_LABELS;  // NSEGMENT: "Seg_" and the segment number
     std::int32_t PAGE_LINES = 0;  // lines of the current snapshot page

@@ -1,5 +1,6 @@
 #include "driver/storage.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -759,6 +760,12 @@ void allocate_out(StorageAllocator& a, const StorageExtents& n, Outputs& g) {
     a(g.SEDIMENT_PRINT, "SEDIMENT_PRINT", n.NW);
     a(g.CELL_TEXT, "CELL_TEXT", n.NL, n.NS);
     a(g.LIMIT_TEXT, "LIMIT_TEXT", n.NL, n.NS);
+    // Work list of the snapshot records (driver/snapshot_file.cpp).
+    a(g.SNAPSHOT_ITEMS, "SNAPSHOT_ITEMS",
+      Extent{std::max({n.NL.extent(), 2 * n.NIP.extent(), 3 * n.NC.extent() + 1,
+                       2 * n.NB.extent()}),
+             "max(NLAYER, 2 NINFLOWPOINTS, 3 NCONSTITUENT + 1, 2 NBRANCH)",
+             "dimension records 1 to 3"});
     a(g.SPREADSHEET_CELLS, "SPREADSHEET_CELLS", n.NL, n.NS);
     a(g.SPREADSHEET_LABELS, "SPREADSHEET_LABELS", n.NS);
     a(g.PROFILE_COUNT, "PROFILE_COUNT", n.NW);
