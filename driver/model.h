@@ -22,8 +22,8 @@
 //   elem  outlet structures, internal weirs, pipes, spillways, gates, pumps
 //   bal   volume, energy and mass balances
 //   trans the four transport pointers
-//   transport, kinetics, head_interface, culvert_solver, culvert: private
-//         storage of the services, allocated by their own entries
+//   transport, kinetics, head_interface, culvert_solver, culvert, inputs:
+//         private storage of the services, allocated by their own entries
 //
 // Items with two names: the name used here, then the other name by which the
 // same item is also known ("NAME=OTHER"). LEAP_YEAR (cal) is also CAL_S_1.
@@ -150,6 +150,7 @@
 #include "hydraulics/culvert_storage.h"
 #include "hydraulics/head_interface_storage.h"
 #include "inputs/calendar.h"
+#include "inputs/input_series_storage.h"
 #include "kinetics/kinetics_storage.h"
 
 namespace zv {
@@ -190,6 +191,7 @@ struct Model {
     HeadInterfaceStorage head_interface;
     CulvertSolverStorage culvert_solver;
     CulvertArrays culvert;
+    InputSeriesStorage inputs;  // time-varying inputs (inputs/input_series.h)
 };
 
 }  // namespace zv

@@ -13,6 +13,7 @@
 #include "driver/defaults.h"
 #include "driver/element_links.h"
 #include "driver/graph_file.h"
+#include "driver/initial_fields.h"
 #include "driver/initial_switches.h"
 #include "driver/kinetic_flux_names.h"
 #include "driver/message_files.h"
@@ -146,6 +147,7 @@ void start_up(Model& m) {
     per_second_rates(m);
     branch_slope_terms(m);
     start_time_and_schedules(m);
+    set_stepping_start_values(m);
     DEVICE_LINKS(m);
     STRUCTURE_ARRAYS(m);
     ACTIVE_LISTS(m);

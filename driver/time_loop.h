@@ -1,0 +1,75 @@
+// The time loop: one pass per time step until the end day has been reached.
+// A pass reads the inputs that have come due, caps the step at the next
+// input record, places the boundary flows and solves the hydrodynamics, then
+// checks every active cell against the stability limit. A step that fails
+// is undone (the hydrodynamic state of the last accepted step is put back)
+// and repeated with a shorter step from the clearing of the per-pass flows
+// onward; an accepted step goes on to the heat and constituent passes, the
+// layer changes, the balances, the end-of-step update and the outputs.
+#pragma once
+
+namespace zv {
+
+struct Model;
+
+// The step interval in force at the head of a pass. The decision, the
+// restore and the time advance of the pass use these values even where the
+// interval index moves on during the pass.
+struct PassInterval {
+    double fraction = 0.0;  // STEP_FRACTION of the interval
+    double step_max = 0.0;  // STEP_MAX of the interval
+};
+
+// The interval values of the current DLT_DATE_INDEX. A safety fraction
+// outside (0, 1], a largest step that is not above 0 or a smallest step
+// below 0 ends the run with a message naming the control record: with them
+// the step could never settle or model time could stand still.
+PassInterval remember_interval(const Model& m);
+
+// Shortens DLT so that the step ends one second after the next input record
+// at the latest; sets DLT_TAKEN, and STEP_USED unless the cap set the step.
+void cap_step_at_next_input(Model& m);
+
+// Sets to zero the accumulators that every pass builds anew: the structure
+// inflow of each branch and the lateral inflow and junction momentum of
+// each cell.
+void clear_pass_accumulators(Model& m);
+
+// The stability check of every active cell, waterbody by waterbody and
+// branch by branch. Lowers STEP_LIMIT to the smallest stable step found and
+// keeps the limiting cell (KLOC, ILOC), the cell of a step below MINDLT
+// (KMIN, IMIN) and the limiting counts. A negative surface-layer thickness
+// ends the check: above the minimum step it is reported to the warning file
+// and STEP_LIMIT becomes half the step; at the minimum step the run ends with
+// the unstable-surface report. A surface thickness or a stable step that is
+// not a finite number ends the run with that report at once, whatever the
+// step: the state is lost and no shorter step brings it back.
+void stability_check(Model& m, double fraction);
+
+// The decision after the check: true when the step is accepted. A rejected
+// step gets its shorter DLT here (STEP_LIMIT x fraction, at least STEP_MIN,
+// with a warning when the stable step fell to the minimum).
+bool accept_step(Model& m, double fraction);
+
+// Puts back the hydrodynamic state of the last accepted step for the repeat
+// of a rejected one, clears the per-step sources and friction, resets
+// STEP_LIMIT and counts the rejection in NV.
+void restore_rejected_step(Model& m, const PassInterval& interval);
+
+// Every dated output that is due after the time advance: per waterbody its
+// outputs and the console progress line, then the run-wide outputs.
+void dated_outputs(Model& m);
+
+// One pass of the loop after the inputs of the step have been read and
+// interpolated: the step cap, the step with its repeats, the end-of-step
+// update and time advance, the dated outputs and the restart file.
+void step_after_inputs(Model& m);
+
+// One pass of the loop: the inputs that have come due, then one accepted
+// time step with its outputs.
+void time_step(Model& m);
+
+// Runs passes until the step just taken has reached the end day.
+void time_loop(Model& m);
+
+}  // namespace zv

@@ -1,0 +1,28 @@
+// The console: the progress line of the run and the one place where text
+// goes to the standard output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zv {
+
+struct Model;
+
+// Writes text and a line end to the standard output and flushes it, so the
+// console shows the run's progress as it goes.
+void write_console(std::string_view text);
+
+// The integer part of a step in seconds, cut toward zero; a value outside
+// the 32-bit range (or not a number) gives the nearest end of the range.
+std::int32_t truncated_seconds(double seconds);
+
+// The progress line for the given model time: model day, current and
+// average step (truncated toward zero), steps taken and steps rejected.
+std::string progress_line(double JDAY, double DLT, double DLTAV, std::int32_t NIT, std::int32_t NV);
+
+// Writes the progress line of the model's current time to the console.
+void SCREEN_PROGRESS_LINE(const Model& m);
+
+}  // namespace zv

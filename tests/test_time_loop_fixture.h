@@ -1,0 +1,107 @@
+// A small still reservoir for the tests of the time loop: per waterbody one
+// branch of four segments (2 to 5 in the first, with boundary segments 1 and
+// 6), surface layer 2 and bottom layer 5, every cell 10 m wide and 1 m thick,
+// segments 1000 m long, no flow. Step lists of one interval (STEP_MAX
+// 3600 s, fraction 0.9, STEP_MIN 1 s), start day 100.0, end day 101.0, no
+// input record due.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "driver/file_units.h"
+#include "driver/model.h"
+#include "driver/startup.h"
+#include "inputs/calendar.h"
+#include "temp_dir.h"
+
+namespace zv::test {
+
+inline constexpr int kSurfaceLayer = 2;
+inline constexpr int kBottomLayer = 5;
+
+// The shape of the test reservoir: `waterbodies` waterbodies of one branch
+// each (waterbody w holds segments 6w - 4 .. 6w - 1, with boundary segments
+// 6w - 5 and 6w), and `pipes` culverts.
+struct ReservoirShape {
+    int waterbodies = 1;
+    int pipes = 0;
+};
+
+inline int first_segment(int w) { return 6 * w - 4; }
+inline int last_segment(int w) { return 6 * w - 1; }
+
+inline std::unique_ptr<Model> still_reservoir(ReservoirShape shape = {}) {
+    auto mp = std::make_unique<Model>();
+    Model& m = *mp;
+    Dimensions& d = m.dim;
+    d.NWBODY = shape.waterbodies;
+    d.NBRANCH = shape.waterbodies;
+    d.NSEGMENT = 6 * shape.waterbodies;
+    d.NLAYER = 6;
+    d.NFAMP = shape.pipes;
+    d.NDATEMAX = 3;
+    prepare_storage(m);
+
+    Grid& g = m.grid;
+    for (int w = 1; w <= d.NWBODY; ++w) {
+        g.WB_FIRST_BRANCH(w) = w;
+        g.WB_LAST_BRANCH(w) = w;
+        g.KTWB(w) = kSurfaceLayer;
+        g.BR_FIRST_SEG(w) = first_segment(w);
+        g.BR_LAST_SEG(w) = last_segment(w);
+        g.CUS(w) = first_segment(w);
+        g.BR_SLOPE_FACTOR(w) = 1.0;
+        for (int k = 1; k <= d.NLAYER; ++k) g.LAYER_THICKNESS(k, w) = 1.0;
+    }
+    for (int i = 1; i <= d.NSEGMENT; ++i) {
+        g.SEG_LENGTH(i) = 1000.0;
+        g.BOTTOM_LAYER(i) = kBottomLayer;
+        g.SEG_SURFACE_LAYER(i) = kSurfaceLayer;
+        g.SURFACE_THICKNESS(i) = 1.0;
+        g.SURFACE_THICKNESS_OLD(i) = 1.0;
+        g.SURFACE_AREA(i) = 10.0;
+        g.SURFACE_AREA_NEW(i) = 10.0;
+        g.SURFACE_WIDTH(i) = 10.0;
+        g.BHRKT1(i) = 10.0;
+        for (int k = 1; k <= d.NLAYER; ++k) {
+            g.LAYER_ELEVATION(k, i) = 100.0 - (k - 1);
+            g.LAYER_BOTTOM_DEPTH(k, i) = k - 1;
+            g.CELL_WIDTH(k, i) = 10.0;
+            g.CELL_AREA(k, i) = 10.0;
+            g.BHR(k, i) = 10.0;
+            g.INTERFACE_WIDTH(k, i) = 10.0;
+            m.hyd.RHO(k, i) = 999.0;
+        }
+    }
+
+    RunControl& r = m.run;
+    r.START_DAY = 100.0;
+    r.END_DAY = 101.0;
+    r.JDAY = 100.0;
+    r.ELAPSED_SEC = 100.0 * 86400.0;
+    r.STEP_DATE_COUNT = 1;
+    r.STEP_DATE(1) = 100.0;
+    r.STEP_MAX(1) = 3600.0;
+    r.STEP_FRACTION(1) = 0.9;
+    for (int j = 2; j <= d.NDATEMAX; ++j) r.STEP_DATE(j) = r.END_DAY + 1.0;
+    r.STEP_MIN = 1.0;
+    r.DLT_DATE_INDEX = 1;
+    r.DLT = r.STEP_USED = r.MINDLT = 3600.0;
+    r.STEP_LIMIT = 3600.0 / 0.9;
+    r.NEXT_INPUT_DAY = 1.0e10;
+    r.NEXT_WHOLE_DAY = 101;
+    r.KLOC = r.ILOC = r.KLIM = r.ILIM = 1;
+    m.cal.DAY_COUNT = 100;
+    m.cal.CALENDAR_YEAR = 2001;
+    GREGORIAN_DATE(m.cal);
+    return mp;
+}
+
+// Opens the warning and error files of the run in dir.
+inline void open_message_files(Model& m, const TempDir& dir) {
+    m.units.open(WARNING_UNIT, dir.file("zv.wrn"), OpenStatus::Unknown);
+    m.units.open(ERROR_UNIT, dir.file("zv.err"), OpenStatus::Unknown);
+}
+
+}  // namespace zv::test
