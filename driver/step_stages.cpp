@@ -1,8 +1,11 @@
 #include "driver/step_stages.h"
 
+#include "driver/run_statistics.h"
+#include "driver/snapshot_file.h"
+
 namespace zv {
 
-// Not built yet: each stage leaves the state as it is.
+// Not built yet: each of these stages leaves the state as it is.
 void hydraulic_elements_in_step(Model&) {}
 void branch_sources_and_sinks(Model&) {}
 void hydrodynamics(Model&) {}
@@ -12,9 +15,13 @@ void constituent_pass(Model&) {}
 void layer_and_segment_addition(Model&) {}
 void layer_and_segment_subtraction(Model&) {}
 void balances(Model&) {}
-void waterbody_dated_outputs(Model&) {}
 void run_dated_outputs(Model&) {}
 void restart_output(Model&) {}
-void run_statistics(Model&) {}
+
+// The snapshot comes first of the waterbody's dated outputs; the profile,
+// spreadsheet, vector-plot, contour and flux files follow it when built.
+void waterbody_dated_outputs(Model& m) { snapshot_output_step(m); }
+
+void run_statistics(Model& m) { write_run_statistics(m); }
 
 }  // namespace zv
