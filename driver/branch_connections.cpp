@@ -7,23 +7,10 @@
 #include <string_view>
 
 #include "driver/fatal.h"
+#include "driver/message_text.h"
 #include "driver/model.h"
 
 namespace zv {
-
-namespace {
-
-// Message text from pieces, appended one by one.
-void append(std::string& s, std::string_view v) { s += v; }
-void append(std::string& s, std::int32_t v) { s += std::to_string(v); }
-template <class... P>
-std::string cat(const P&... p) {
-    std::string s;
-    (append(s, p), ...);
-    return s;
-}
-
-}  // namespace
 
 std::int32_t branch_of_segment(const Model& m, std::int32_t s) {
     const Grid& g = m.grid;

@@ -7,6 +7,7 @@
 
 #include "driver/branch_connections.h"
 #include "driver/fatal.h"
+#include "driver/message_text.h"
 #include "driver/model.h"
 #include "driver/storage.h"
 
@@ -52,15 +53,6 @@ constexpr std::array<Family, 4> kFamilies = {{
      &HydraulicElements::PUMP_PU_4},
 }};
 
-// Message text from pieces, appended one by one.
-void append(std::string& s, std::string_view v) { s += v; }
-void append(std::string& s, std::int32_t v) { s += std::to_string(v); }
-template <class... P>
-std::string cat(const P&... p) {
-    std::string s;
-    (append(s, p), ...);
-    return s;
-}
 
 [[noreturn]] void bad_end(const Family& f, std::int32_t e, const char* end, std::int32_t seg,
                           const std::string& expected) {

@@ -7,6 +7,7 @@
 
 #include "driver/branch_connections.h"
 #include "driver/fatal.h"
+#include "driver/message_text.h"
 #include "driver/model.h"
 
 namespace zv {
@@ -90,15 +91,6 @@ constexpr std::array<std::string_view, NKFLUX> kFluxLabels = {
     "SOD decay - sink, kg/day",
 };
 
-// Message text from pieces, appended one by one.
-void append(std::string& s, std::string_view v) { s += v; }
-void append(std::string& s, std::int32_t v) { s += std::to_string(v); }
-template <class... P>
-std::string cat(const P&... p) {
-    std::string s;
-    (append(s, p), ...);
-    return s;
-}
 
 void scale(Array<double, 1>& a) {
     for (double& x : a) x *= PER_DAY_TO_PER_SECOND;

@@ -8,6 +8,7 @@
 
 #include "driver/fatal.h"
 #include "driver/file_units.h"
+#include "driver/message_text.h"
 #include "driver/model.h"
 
 namespace zv {
@@ -76,15 +77,6 @@ constexpr RunSchedule kRestart = {"RESTART_OUT_INDEX",         &Options::RESTART
                                   &Outputs::RESTART_FREQ,       &Outputs::RESTART_OUT_NEXT,
                                   &Outputs::RESTART_OUT_INDEX};
 
-// Message text from pieces, appended one by one.
-void append(std::string& s, std::string_view v) { s += v; }
-void append(std::string& s, std::int32_t v) { s += std::to_string(v); }
-template <class... P>
-std::string cat(const P&... p) {
-    std::string s;
-    (append(s, p), ...);
-    return s;
-}
 
 // Entry d of a date list; past either end of the list, the day after the
 // end day, which the run never reaches.
