@@ -12,6 +12,7 @@
 #include "driver/control_file.h"
 #include "driver/defaults.h"
 #include "driver/element_links.h"
+#include "driver/geometry.h"
 #include "driver/graph_file.h"
 #include "driver/initial_fields.h"
 #include "driver/initial_switches.h"
@@ -21,6 +22,7 @@
 #include "driver/output_schedules.h"
 #include "driver/fatal.h"
 #include "driver/model.h"
+#include "driver/snapshot_file.h"
 #include "driver/storage.h"
 #include "driver/unit_numbers.h"
 #include "heat_transport/transport_storage.h"
@@ -152,6 +154,10 @@ void start_up(Model& m) {
     STRUCTURE_ARRAYS(m);
     ACTIVE_LISTS(m);
     RUN_HEADER(m);
+    grid_geometry(m);
+    INITIAL_PROFILES(m);
+    SAVE_STATE_AND_OPEN_INPUTS(m);
+    open_snapshot_files(m);
 }
 
 }  // namespace zv

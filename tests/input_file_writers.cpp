@@ -171,8 +171,14 @@ void write_start_files_for_deck(const Deck& deck, const std::filesystem::path& d
         const int last = deck.integer("BR_LAST_SEG", {deck.integer("WB_LAST_BRANCH", {w})}) + 1;
         std::string name = deck.text("BATHYMETRY_FILE", {w});
         name.erase(name.find_last_not_of(' ') + 1);
-        write_bathymetry_file((dir / name).string(),
-                              simple_bathymetry(std::max(0, last - first + 1), nlayer));
+        // The surface stands three quarters of the way up from the bottom of
+        // the grid to the top of layer 2, so every column holds water.
+        BathymetryFile file = simple_bathymetry(std::max(0, last - first + 1), nlayer);
+        double depth = 0.0;
+        for (int k = 2; k < nlayer; ++k) depth += file.layer_thickness[static_cast<std::size_t>(k - 1)];
+        const double elws = deck.real("WB_BOTTOM_ELEVATION", {w}) + 0.75 * depth;
+        for (double& e : file.elws) e = elws;
+        write_bathymetry_file((dir / name).string(), file);
     }
     write_graph_file((dir / "graph.npt").string(), simple_graph_file(deck.constituent_count()));
 }

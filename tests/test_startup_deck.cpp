@@ -1,11 +1,12 @@
-// zv on written decks: the start-up reads every file it needs and sets the
-// model up to the time loop.
+// zv on written decks: the start-up reads every file it needs, the time
+// loop runs to the end day and the run ends normally.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "deck_writer.h"
 #include "input_file_writers.h"
+#include "series_file_writers.h"
 #include "temp_dir.h"
 
 namespace zv::test {
@@ -20,7 +21,7 @@ struct StartupCase {
 
 class StartupOnWrittenDeck : public ::testing::TestWithParam<StartupCase> {};
 
-TEST_P(StartupOnWrittenDeck, RunsToTheEndOfStartUp) {
+TEST_P(StartupOnWrittenDeck, RunsToNormalTermination) {
     const StartupCase& c = GetParam();
     DeckSpec spec;
     spec.NWBODY = c.nwbody;
@@ -30,9 +31,12 @@ TEST_P(StartupOnWrittenDeck, RunsToTheEndOfStartUp) {
     TempDir dir;
     deck.write_file(dir.file("zv_con.npt"));
     write_start_files_for_deck(deck, dir.path());
+    write_series_files_for_deck(deck, dir.path(), spec.NLAYER - 1);
     std::string console;
     const int status = run_zv(dir, console);
     EXPECT_EQ(status, 0) << console;
+    EXPECT_NE(console.find("Normal termination"), std::string::npos) << console;
+    EXPECT_FALSE(dir.exists("zv.err"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartupOnWrittenDeck,
