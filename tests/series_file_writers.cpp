@@ -18,10 +18,8 @@ constexpr int kWriteUnit = 7;
 
 std::string cell(double v) { return real_cell(v, CellStyle::Short); }
 
-void add_heading(std::vector<std::string>& lines) {
-    lines.push_back("Time-varying input written by the tests");
-    lines.push_back("heading line 2");
-    lines.push_back("    JDAY   VALUES");
+void add_heading(std::vector<std::string>& lines, const SeriesHeading& heading) {
+    lines.insert(lines.end(), heading.begin(), heading.end());
 }
 
 void add_record(std::vector<std::string>& lines, const SeriesRecord& r, SeriesLayout layout) {
@@ -44,6 +42,12 @@ void add_record(std::vector<std::string>& lines, const SeriesRecord& r, SeriesLa
 
 }  // namespace
 
+const SeriesHeading& test_series_heading() {
+    static const SeriesHeading heading{"Time-varying input written by the tests", "heading line 2",
+                                       "    JDAY   VALUES"};
+    return heading;
+}
+
 void write_text_lines(const std::string& path, const std::vector<std::string>& lines) {
     FileUnits units;
     units.open(kWriteUnit, path, OpenStatus::Unknown);
@@ -52,16 +56,16 @@ void write_text_lines(const std::string& path, const std::vector<std::string>& l
 }
 
 std::vector<std::string> series_lines(const std::vector<SeriesRecord>& records,
-                                      SeriesLayout layout) {
+                                      SeriesLayout layout, const SeriesHeading& heading) {
     std::vector<std::string> lines;
-    add_heading(lines);
+    add_heading(lines, heading);
     for (const SeriesRecord& r : records) add_record(lines, r, layout);
     return lines;
 }
 
 void write_series_file(const std::string& path, const std::vector<SeriesRecord>& records,
-                       SeriesLayout layout) {
-    write_text_lines(path, series_lines(records, layout));
+                       SeriesLayout layout, const SeriesHeading& heading) {
+    write_text_lines(path, series_lines(records, layout, heading));
 }
 
 std::vector<SeriesRecord> one_value_records(const std::vector<std::array<double, 2>>& pairs) {
@@ -70,39 +74,49 @@ std::vector<SeriesRecord> one_value_records(const std::vector<std::array<double,
     return r;
 }
 
-void write_wind_shelter_file(const std::string& path, const std::vector<SeriesRecord>& records) {
-    write_series_file(path, records, SeriesLayout::Wrapped);
+void write_wind_shelter_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                             const SeriesHeading& heading) {
+    write_series_file(path, records, SeriesLayout::Wrapped, heading);
 }
-void write_meteorology_file(const std::string& path, const std::vector<SeriesRecord>& records) {
-    write_series_file(path, records, SeriesLayout::OneLine);
+void write_meteorology_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                            const SeriesHeading& heading) {
+    write_series_file(path, records, SeriesLayout::OneLine, heading);
 }
 void write_coefficient_series_file(const std::string& path,
-                                   const std::vector<SeriesRecord>& records) {
-    write_series_file(path, records, SeriesLayout::OneValue);
+                                   const std::vector<SeriesRecord>& records,
+                                   const SeriesHeading& heading) {
+    write_series_file(path, records, SeriesLayout::OneValue, heading);
 }
-void write_withdrawal_file(const std::string& path, const std::vector<SeriesRecord>& records) {
-    write_series_file(path, records, SeriesLayout::Wrapped);
+void write_withdrawal_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                           const SeriesHeading& heading) {
+    write_series_file(path, records, SeriesLayout::Wrapped, heading);
 }
-void write_one_value_file(const std::string& path, const std::vector<SeriesRecord>& records) {
-    write_series_file(path, records, SeriesLayout::OneValue);
+void write_one_value_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                          const SeriesHeading& heading) {
+    write_series_file(path, records, SeriesLayout::OneValue, heading);
 }
-void write_concentration_file(const std::string& path, const std::vector<SeriesRecord>& records) {
-    write_series_file(path, records, SeriesLayout::OneLine);
+void write_concentration_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                              const SeriesHeading& heading) {
+    write_series_file(path, records, SeriesLayout::OneLine, heading);
 }
-void write_structure_file(const std::string& path, const std::vector<SeriesRecord>& records) {
-    write_series_file(path, records, SeriesLayout::Wrapped);
+void write_structure_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                          const SeriesHeading& heading) {
+    write_series_file(path, records, SeriesLayout::Wrapped, heading);
 }
-void write_head_profile_file(const std::string& path, const std::vector<SeriesRecord>& records) {
-    write_series_file(path, records, SeriesLayout::Wrapped);
+void write_head_profile_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                             const SeriesHeading& heading) {
+    write_series_file(path, records, SeriesLayout::Wrapped, heading);
 }
-void write_gate_file(const std::string& path, const std::vector<SeriesRecord>& records) {
-    write_series_file(path, records, SeriesLayout::OneLine);
+void write_gate_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                     const SeriesHeading& heading) {
+    write_series_file(path, records, SeriesLayout::OneLine, heading);
 }
 
 void write_head_concentration_file(const std::string& path,
-                                   const std::vector<std::vector<SeriesRecord>>& groups) {
+                                   const std::vector<std::vector<SeriesRecord>>& groups,
+                                   const SeriesHeading& heading) {
     std::vector<std::string> lines;
-    add_heading(lines);
+    add_heading(lines, heading);
     for (const auto& group : groups)
         for (const SeriesRecord& r : group) add_record(lines, r, SeriesLayout::Wrapped);
     write_text_lines(path, lines);
@@ -114,9 +128,10 @@ ShadeRow shade_row(double shade) {
     return row;
 }
 
-void write_shade_file(const std::string& path, const std::vector<ShadeRow>& rows) {
+void write_shade_file(const std::string& path, const std::vector<ShadeRow>& rows,
+                      const SeriesHeading& heading) {
     std::vector<std::string> lines;
-    add_heading(lines);
+    add_heading(lines, heading);
     int segment = 0;
     for (const ShadeRow& row : rows) {
         std::string line = io::format("(I8)", {io::val(++segment)});

@@ -1,7 +1,9 @@
 // Writers of the time-varying input files and of the initial-profile files
 // for tests.
 //
-// Every series file has three heading lines and then one record per date:
+// Every series file has three heading lines (any text; the readers skip
+// them, and every writer takes them as an optional last argument) and then
+// one record per date:
 // the day and the values, each in an 8-column cell (the shortest fixed form
 // that reads back to exactly the value, real_cell with CellStyle::Short).
 // The layouts follow the kind of file:
@@ -35,11 +37,17 @@ struct SeriesRecord {
 
 enum class SeriesLayout { OneValue, OneLine, Wrapped };
 
+// The three heading lines of a series or shading file.
+using SeriesHeading = std::array<std::string, 3>;
+// The heading the test files get unless a writer is given another.
+const SeriesHeading& test_series_heading();
+
 // The lines of a series file and the file itself.
 std::vector<std::string> series_lines(const std::vector<SeriesRecord>& records,
-                                      SeriesLayout layout);
+                                      SeriesLayout layout,
+                                      const SeriesHeading& heading = test_series_heading());
 void write_series_file(const std::string& path, const std::vector<SeriesRecord>& records,
-                       SeriesLayout layout);
+                       SeriesLayout layout, const SeriesHeading& heading = test_series_heading());
 
 // One record per (day, value) pair.
 std::vector<SeriesRecord> one_value_records(const std::vector<std::array<double, 2>>& pairs);
@@ -47,30 +55,41 @@ std::vector<SeriesRecord> one_value_records(const std::vector<std::array<double,
 // Per kind of file; the records hold the values of the kind in file order.
 // Meteorology: TAIR, TDEW, WIND_SPEED, PHI, CLOUD and, with radiation given,
 // the short-wave radiation.
-void write_wind_shelter_file(const std::string& path, const std::vector<SeriesRecord>& records);
-void write_meteorology_file(const std::string& path, const std::vector<SeriesRecord>& records);
+void write_wind_shelter_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                             const SeriesHeading& heading = test_series_heading());
+void write_meteorology_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                            const SeriesHeading& heading = test_series_heading());
 void write_coefficient_series_file(const std::string& path,
-                                   const std::vector<SeriesRecord>& records);
-void write_withdrawal_file(const std::string& path, const std::vector<SeriesRecord>& records);
+                                   const std::vector<SeriesRecord>& records,
+                                   const SeriesHeading& heading = test_series_heading());
+void write_withdrawal_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                           const SeriesHeading& heading = test_series_heading());
 // Inflow, inflow temperature, tributary, precipitation and distributed-
 // tributary flows and temperatures, head elevations.
-void write_one_value_file(const std::string& path, const std::vector<SeriesRecord>& records);
+void write_one_value_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                          const SeriesHeading& heading = test_series_heading());
 // Values in the order of the file's constituent list.
-void write_concentration_file(const std::string& path, const std::vector<SeriesRecord>& records);
-void write_structure_file(const std::string& path, const std::vector<SeriesRecord>& records);
+void write_concentration_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                              const SeriesHeading& heading = test_series_heading());
+void write_structure_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                          const SeriesHeading& heading = test_series_heading());
 // Values of layers 2 to the bottom layer of the end segment.
-void write_head_profile_file(const std::string& path, const std::vector<SeriesRecord>& records);
+void write_head_profile_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                             const SeriesHeading& heading = test_series_heading());
 // groups[d][j]: the record of date d for the j-th active constituent.
 void write_head_concentration_file(const std::string& path,
-                                   const std::vector<std::vector<SeriesRecord>>& groups);
-void write_gate_file(const std::string& path, const std::vector<SeriesRecord>& records);
+                                   const std::vector<std::vector<SeriesRecord>>& groups,
+                                   const SeriesHeading& heading = test_series_heading());
+void write_gate_file(const std::string& path, const std::vector<SeriesRecord>& records,
+                     const SeriesHeading& heading = test_series_heading());
 
 // The shading table: one row of 29 values per segment (shade, the four
 // vegetation heights and distances, the four densities, 18 horizon angles,
 // the first and last day of the window).
 using ShadeRow = std::array<double, 29>;
 ShadeRow shade_row(double shade);  // the given shade and zeros elsewhere
-void write_shade_file(const std::string& path, const std::vector<ShadeRow>& rows);
+void write_shade_file(const std::string& path, const std::vector<ShadeRow>& rows,
+                      const SeriesHeading& heading = test_series_heading());
 
 // Profile files: a title line, then the blocks in file order.
 std::vector<std::string> profile_lines(const std::vector<std::vector<double>>& blocks);
