@@ -11,6 +11,7 @@
 #include "driver/fatal.h"
 #include "driver/model.h"
 #include "driver/startup.h"
+#include "fatal_message.h"
 
 namespace {
 
@@ -71,12 +72,7 @@ std::unique_ptr<Model> grid(std::int32_t nsegment, const std::vector<double>& th
 }
 
 std::string fatal_message(Model& m) {
-    try {
-        zv::BRANCH_LAYER_ELEVATIONS(m);
-    } catch (const zv::FatalError& e) {
-        return e.what();
-    }
-    return "(no fatal error)";
+    return zv::test::fatal_message([&] { zv::BRANCH_LAYER_ELEVATIONS(m); });
 }
 
 // Every segment of a level waterbody gets the same column, boundary

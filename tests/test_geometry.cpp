@@ -16,6 +16,7 @@
 #include "driver/geometry.h"
 #include "driver/model.h"
 #include "driver/startup.h"
+#include "fatal_message.h"
 
 namespace {
 
@@ -104,12 +105,7 @@ std::unique_ptr<Model> build(const std::vector<WaterbodyDef>& wbs,
 }
 
 std::string fatal_message(Model& m) {
-    try {
-        zv::grid_geometry(m);
-    } catch (const zv::FatalError& e) {
-        return e.what();
-    }
-    return "(no fatal error)";
+    return zv::test::fatal_message([&] { zv::grid_geometry(m); });
 }
 
 // Water held by the active segments: the surface cell and the cells below it.

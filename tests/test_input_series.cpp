@@ -15,6 +15,7 @@
 #include "deck_writer.h"
 #include "series_file_writers.h"
 #include "temp_dir.h"
+#include "fatal_message.h"
 
 namespace {
 
@@ -94,12 +95,7 @@ void write_common_files(const TempDir& dir, Model& m,
 }
 
 std::string fatal_message(Model& m, void (*op)(Model&)) {
-    try {
-        op(m);
-    } catch (const zv::FatalError& e) {
-        return e.what();
-    }
-    return "";
+    return zv::test::fatal_message([&] { op(m); });
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "driver/record_layout.h"
 #include "driver/text.h"
 #include "temp_dir.h"
+#include "fatal_message.h"
 
 namespace io = zv::io;
 using zv::FileUnits;
@@ -53,15 +54,7 @@ std::vector<std::string> split_lines(const std::string& s) {
     return lines;
 }
 
-template <class F>
-std::string fatal_message(F&& f) {
-    try {
-        f();
-    } catch (const zv::FatalError& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
+using zv::test::fatal_message;
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
