@@ -27,17 +27,27 @@ std::int32_t truncated_seconds(double seconds) {
     return static_cast<std::int32_t>(seconds);  // truncation toward zero
 }
 
+void progress_text(ProgressText& line, double JDAY, double DLT, double DLTAV, std::int32_t NIT,
+                   std::int32_t NV) {
+    io::write_internal(line, kProgressLayout,
+                       {io::val("JDAY = "), io::val(JDAY), io::val(" DLT = "),
+                        io::val(truncated_seconds(DLT)), io::val(" DLTAV = "),
+                        io::val(truncated_seconds(DLTAV)), io::val(" NIT = "), io::val(NIT),
+                        io::val(" NV = "), io::val(NV)});
+}
+
 std::string progress_line(double JDAY, double DLT, double DLTAV, std::int32_t NIT, std::int32_t NV) {
-    return io::format(kProgressLayout,
-                      {io::val("JDAY = "), io::val(JDAY), io::val(" DLT = "),
-                       io::val(truncated_seconds(DLT)), io::val(" DLTAV = "),
-                       io::val(truncated_seconds(DLTAV)), io::val(" NIT = "), io::val(NIT),
-                       io::val(" NV = "), io::val(NV)});
+    ProgressText line;
+    progress_text(line, JDAY, DLT, DLTAV, NIT, NV);
+    return std::string(line.trimmed());
 }
 
 void SCREEN_PROGRESS_LINE(const Model& m) {
+    // Formatted into a fixed text, so the step that shows it allocates nothing.
     const RunControl& r = m.run;
-    write_console(progress_line(r.JDAY, r.DLT, r.DLTAV, r.NIT, r.NV));
+    ProgressText line;
+    progress_text(line, r.JDAY, r.DLT, r.DLTAV, r.NIT, r.NV);
+    write_console(line.trimmed());
 }
 
 }  // namespace zv

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/text.h"
+
 namespace zv {
 
 struct Model;
@@ -17,6 +19,11 @@ void write_console(std::string_view text);
 // The integer part of a step in seconds, cut toward zero; a value outside
 // the 32-bit range (or not a number) gives the nearest end of the range.
 std::int32_t truncated_seconds(double seconds);
+
+// Room for the progress line: its last field starts in column 60.
+using ProgressText = Text<96>;
+void progress_text(ProgressText& line, double JDAY, double DLT, double DLTAV, std::int32_t NIT,
+                   std::int32_t NV);
 
 // The progress line for the given model time: model day, current and
 // average step (truncated toward zero), steps taken and steps rejected.
