@@ -2,6 +2,7 @@
 // loop runs to the end day and the run ends normally.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "deck_writer.h"
@@ -44,6 +45,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupOnWrittenDeck,
                                            StartupCase{"two_branches", 1, 2, true},
                                            StartupCase{"three_wb", 3, 4, true}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Every kind of time-varying input switched on: tributaries, withdrawals,
+// a gate with its series, precipitation, distributed tributaries, the
+// waterbody coefficient series, given short-wave radiation and an external
+// head at the downstream end.
+TEST(StartupOnWrittenDeck, EveryInputKindIsOpenedAndTheRunEndsNormally) {
+    DeckSpec spec;
+    spec.NBRANCH = 2;
+    spec.NTRIBUTARY = 2;
+    spec.NWITHDRAWAL = 1;
+    spec.NFAMG = 1;
+    spec.constituents = true;
+    spec.set_all("PRECIPITATION_WORD", word("ON"));
+    spec.set_all("DTRIB_WORD", word("ON"));
+    spec.set_all("WB_SERIES_WORD", word("ON"));
+    spec.set_all("RADIATION_WORD", word("ON"));
+    spec.set("BR_DOWN_HEAD_SEG", {2}, -1);
+    const Deck deck = build_control_deck(spec);
+    TempDir dir;
+    deck.write_file(dir.file("zv_con.npt"));
+    write_start_files_for_deck(deck, dir.path());
+    write_series_files_for_deck(deck, dir.path(), spec.NLAYER - 1);
+    std::string console;
+    const int status = run_zv(dir, console);
+    EXPECT_EQ(status, 0) << console;
+    EXPECT_NE(console.find("Normal termination"), std::string::npos) << console;
+
+    // Each of these files is opened: without it the run stops naming it.
+    for (const char* name : {"gate.npt", "pre_br1.npt", "qdt_br2.npt", "qtr_tr2.npt", "qwd.npt",
+                             "edh_br2.npt", "wbs_wb1.npt", "met_wb1.npt"}) {
+        TempDir without;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename() != name)
+                std::filesystem::copy_file(e.path(), without.path() / e.path().filename());
+        const int missing_status = run_zv(without, console);
+        EXPECT_NE(missing_status, 0) << name;
+        EXPECT_NE(console.find(name), std::string::npos) << name << ": " << console;
+    }
+}
 
 }  // namespace
 }  // namespace zv::test
