@@ -152,6 +152,12 @@ struct Outputs {
     // records whose items alternate between arrays or are computed (pairs, name-value-unit
     // triples, layer numbers); filled per record, so the time loop allocates nothing
     Array<io::Item, 1> SNAPSHOT_ITEMS;
+    // 2 NSEGMENT + 3: work list of the profile, spreadsheet, vector-plot and contour records
+    // (driver/profile_files.h), filled per record
+    Array<io::Item, 1> FILE_ITEMS;
+    // max(NLAYER, NSEGMENT): the computed values of one such record (products with the output
+    // multipliers, elevations)
+    Array<double, 1> FILE_VALUES;
     Array<Text<10>, 2> SPREADSHEET_CELLS;  // NLAYER x NSEGMENT: value texts of the spreadsheet
     Array<Text<8>, 1> SPREADSHEET_LABELS;  // NSEGMENT: "Seg_" and the segment number
     std::int32_t PAGE_LINES = 0;  // lines of the current snapshot page
@@ -165,6 +171,17 @@ struct Outputs {
     Array<double, 1> DAILY_MAX_SURFACE_T;  // NSEGMENT: daily maximum surface temperature
     Array<double, 1> DAILY_MAX_VOLUME_T;  // NSEGMENT: daily maximum volume-weighted temperature
     Array<double, 1> DAILY_MAX_FLOW_T;  // NSEGMENT: daily maximum flow-weighted temperature
+
+    // Work storage of the time-series and withdrawal records, filled per
+    // record so that the time loop allocates nothing
+    // NCONSTITUENT + NEPDIM + NDERIVED: value texts of one time-series record
+    Array<Text<10>, 1> TS_VALUE_TEXT;
+    // max(NCONSTITUENT, NDERIVED): value texts of one withdrawal record
+    Array<Text<8>, 1> WO_VALUE_TEXT;
+    Array<double, 1> WO_CONC_SUM;  // NCONSTITUENT: flow-weighted concentration sums of a segment
+    Array<double, 1> WO_POINT_CONC;  // NCONSTITUENT: the same sums of one outflow point
+    Array<double, 1> WO_DERIVED_SUM;  // NDERIVED: flow-weighted derived sums of a segment
+    Array<double, 1> WO_POINT_DERIVED;  // NDERIVED: the same sums of one outflow point
 };
 
 }  // namespace zv

@@ -5,26 +5,29 @@
 #include <string>
 #include <vector>
 
-#include "driver/constituent_index.h"
 #include "driver/active_lists.h"
 #include "driver/bathymetry.h"
 #include "driver/branch_connections.h"
+#include "driver/constituent_index.h"
 #include "driver/control_file.h"
+#include "driver/daily_temperatures.h"
 #include "driver/defaults.h"
 #include "driver/element_links.h"
+#include "driver/fatal.h"
 #include "driver/geometry.h"
 #include "driver/graph_file.h"
 #include "driver/initial_fields.h"
 #include "driver/initial_switches.h"
 #include "driver/kinetic_flux_names.h"
 #include "driver/message_files.h"
+#include "driver/model.h"
 #include "driver/option_switches.h"
 #include "driver/output_schedules.h"
-#include "driver/fatal.h"
-#include "driver/model.h"
 #include "driver/snapshot_file.h"
 #include "driver/storage.h"
+#include "driver/timeseries_files.h"
 #include "driver/unit_numbers.h"
+#include "driver/withdrawal_outputs.h"
 #include "heat_transport/transport_storage.h"
 #include "hydraulics/culvert_storage.h"
 #include "hydraulics/head_interface_storage.h"
@@ -158,6 +161,9 @@ void start_up(Model& m) {
     INITIAL_PROFILES(m);
     SAVE_STATE_AND_OPEN_INPUTS(m);
     open_snapshot_files(m);
+    open_time_series_files(m);
+    open_daily_files_for_continued_run(m);
+    open_withdrawal_files(m);
 }
 
 }  // namespace zv

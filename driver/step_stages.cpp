@@ -2,6 +2,7 @@
 
 #include "driver/run_statistics.h"
 #include "driver/snapshot_file.h"
+#include "driver/timeseries_files.h"
 
 namespace zv {
 
@@ -15,12 +16,14 @@ void constituent_pass(Model&) {}
 void layer_and_segment_addition(Model&) {}
 void layer_and_segment_subtraction(Model&) {}
 void balances(Model&) {}
-void run_dated_outputs(Model&) {}
 void restart_output(Model&) {}
 
 // The snapshot comes first of the waterbody's dated outputs; the profile,
 // spreadsheet, vector-plot, contour and flux files follow it when built.
 void waterbody_dated_outputs(Model& m) { snapshot_output_step(m); }
+
+// Time series, daily temperatures and withdrawal outputs, each when due.
+void run_dated_outputs(Model& m) { run_wide_outputs(m); }
 
 void run_statistics(Model& m) { write_run_statistics(m); }
 

@@ -766,12 +766,31 @@ void allocate_out(StorageAllocator& a, const StorageExtents& n, Outputs& g) {
                        2 * n.NB.extent()}),
              "max(NLAYER, 2 NINFLOWPOINTS, 3 NCONSTITUENT + 1, 2 NBRANCH)",
              "dimension records 1 to 3"});
+    // Work list and values of the profile, spreadsheet, vector-plot and contour records
+    // (driver/profile_files.cpp).
+    a(g.FILE_ITEMS, "FILE_ITEMS",
+      Extent{2 * n.NS.extent() + 3, "2 NSEGMENT + 3", "dimension record 1"});
+    a(g.FILE_VALUES, "FILE_VALUES",
+      Extent{std::max(n.NL.extent(), n.NS.extent()), "max(NLAYER, NSEGMENT)",
+             "dimension record 1"});
     a(g.SPREADSHEET_CELLS, "SPREADSHEET_CELLS", n.NL, n.NS);
     a(g.SPREADSHEET_LABELS, "SPREADSHEET_LABELS", n.NS);
     a(g.PROFILE_COUNT, "PROFILE_COUNT", n.NW);
     a(g.DAILY_MAX_SURFACE_T, "DAILY_MAX_SURFACE_T", n.NS);
     a(g.DAILY_MAX_VOLUME_T, "DAILY_MAX_VOLUME_T", n.NS);
     a(g.DAILY_MAX_FLOW_T, "DAILY_MAX_FLOW_T", n.NS);
+    // Work storage of the time-series and withdrawal records
+    // (driver/timeseries_files.cpp, driver/withdrawal_outputs.cpp).
+    a(g.TS_VALUE_TEXT, "TS_VALUE_TEXT",
+      Extent{n.NC.extent() + n.NEPD.extent() + n.NDR.extent(), "NCONSTITUENT + NEPDIM + NDERIVED",
+             "dimension record 3"});
+    a(g.WO_VALUE_TEXT, "WO_VALUE_TEXT",
+      Extent{std::max(n.NC.extent(), n.NDR.extent()), "max(NCONSTITUENT, NDERIVED)",
+             "dimension record 3"});
+    a(g.WO_CONC_SUM, "WO_CONC_SUM", n.NC);
+    a(g.WO_POINT_CONC, "WO_POINT_CONC", n.NC);
+    a(g.WO_DERIVED_SUM, "WO_DERIVED_SUM", n.NDR);
+    a(g.WO_POINT_DERIVED, "WO_POINT_DERIVED", n.NDR);
 }
 
 void allocate_elem(StorageAllocator& a, const StorageExtents& n, HydraulicElements& g) {

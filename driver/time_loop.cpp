@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "driver/daily_temperatures.h"
 #include "driver/fatal.h"
 #include "driver/message_files.h"
 #include "driver/model.h"
@@ -254,6 +255,7 @@ void restore_rejected_step(Model& m, const PassInterval& interval) {
 }
 
 void dated_outputs(Model& m) {
+    open_daily_files_after_first_step(m);
     for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw) {
         m.run.CUR_WB = jw;
         waterbody_dated_outputs(m);
