@@ -1,8 +1,5 @@
 #include "driver/initial_switches.h"
 
-#include <string>
-
-#include "driver/fatal.h"
 #include "driver/model.h"
 #include "driver/option_switches.h"
 
@@ -83,17 +80,6 @@ void form_initial_condition_switches(Model& m) {
     }
 }
 
-void INITIAL_CONDITION_SWITCHES(Model& m) {
-    form_initial_condition_switches(m);
-    if (m.run.RESTART_IN) {
-        std::string msg = "control file zv_con.npt, R113 (RESTART_IN_WORD): \"";
-        msg += m.opt.RESTART_IN_WORD.view();
-        msg += "\" asks to continue the run from the restart file \"";
-        msg += file_name(m.run.RESTART_FILE_NAME.view());
-        msg +=
-            "\" (R173); continued runs are not available yet: set RESTART_IN_WORD to \"     OFF\"";
-        fatal(msg);
-    }
-}
+void INITIAL_CONDITION_SWITCHES(Model& m) { form_initial_condition_switches(m); }
 
 }  // namespace zv

@@ -35,8 +35,7 @@ InitialFieldSwitches initial_field_switches(const Text<8>& word, double value);
 void form_initial_condition_switches(Model& m);
 
 // The start-up step: forms the switches after "graph.npt" has been read and
-// before the restart file. Continued runs cannot be made yet: a control file
-// whose restart-in word is "      ON" ends the run here with a message.
+// before the restart file (READ_RESTART_FILE) is read.
 void INITIAL_CONDITION_SWITCHES(Model& m);
 
 }  // namespace zv

@@ -23,6 +23,8 @@
 #include "driver/model.h"
 #include "driver/option_switches.h"
 #include "driver/output_schedules.h"
+#include "driver/profile_files.h"
+#include "driver/restart_file.h"
 #include "driver/snapshot_file.h"
 #include "driver/storage.h"
 #include "driver/timeseries_files.h"
@@ -143,6 +145,7 @@ void start_up(Model& m) {
     assign_output_units(m);
     READ_GRAPH_FILE(m);
     INITIAL_CONDITION_SWITCHES(m);
+    READ_RESTART_FILE(m);
     open_error_and_warning_files(m);
     zero_and_default_storage(m);
     form_option_switches(m);
@@ -161,6 +164,7 @@ void start_up(Model& m) {
     INITIAL_PROFILES(m);
     SAVE_STATE_AND_OPEN_INPUTS(m);
     open_snapshot_files(m);
+    open_waterbody_files(m);
     open_time_series_files(m);
     open_daily_files_for_continued_run(m);
     open_withdrawal_files(m);

@@ -1,5 +1,7 @@
 #include "driver/step_stages.h"
 
+#include "driver/profile_files.h"
+#include "driver/restart_file.h"
 #include "driver/run_statistics.h"
 #include "driver/snapshot_file.h"
 #include "driver/timeseries_files.h"
@@ -16,14 +18,19 @@ void constituent_pass(Model&) {}
 void layer_and_segment_addition(Model&) {}
 void layer_and_segment_subtraction(Model&) {}
 void balances(Model&) {}
-void restart_output(Model&) {}
 
-// The snapshot comes first of the waterbody's dated outputs; the profile,
-// spreadsheet, vector-plot, contour and flux files follow it when built.
-void waterbody_dated_outputs(Model& m) { snapshot_output_step(m); }
+// The snapshot comes first of the waterbody's dated outputs, then the
+// profile, spreadsheet, vector-plot, contour and flux files.
+void waterbody_dated_outputs(Model& m) {
+    snapshot_output_step(m);
+    waterbody_file_outputs(m);
+}
 
 // Time series, daily temperatures and withdrawal outputs, each when due.
 void run_dated_outputs(Model& m) { run_wide_outputs(m); }
+
+// The restart file, when switched on and due.
+void restart_output(Model& m) { WRITE_RESTART_FILE(m); }
 
 void run_statistics(Model& m) { write_run_statistics(m); }
 

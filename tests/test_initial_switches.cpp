@@ -232,28 +232,18 @@ TEST(InitialSwitchesCounts, NoWaterbodiesSetOnlyTheRunWideSwitches) {
     EXPECT_FALSE(m.run.RESTART_IN);
 }
 
-// A continued run forms the same switches but needs no profile file; until
-// the restart file can be read it ends the run with a message saying so.
-TEST_F(InitialSwitches, AContinuedRunOpensNoProfileFileAndIsRefused) {
+// A continued run forms the same switches but needs no profile file: the
+// restart file, read next, supplies the state.
+TEST_F(InitialSwitches, AContinuedRunOpensNoProfileFile) {
     m.init.WB_INITIAL_TEMPERATURE(1) = -1.0;
     m.init.WB_INITIAL_TEMPERATURE(2) = -3.0;
     m.opt.RESTART_IN_WORD.assign("      ON");
     m.run.RESTART_FILE_NAME.assign("rso150.opt");
-    form_initial_condition_switches(m);
+    INITIAL_CONDITION_SWITCHES(m);
     EXPECT_TRUE(m.run.RESTART_IN);
     EXPECT_TRUE(m.init.WB_VERTICAL_TEMPERATURE(1));
     EXPECT_TRUE(m.init.WB_LONGITUDINAL_TEMPERATURE(2));
     expect_files(false, false, false, false, false, false);
-
-    try {
-        INITIAL_CONDITION_SWITCHES(m);
-        FAIL() << "a continued run went on";
-    } catch (const FatalError& e) {
-        const std::string msg = e.what();
-        EXPECT_NE(msg.find("continued runs are not available yet"), std::string::npos) << msg;
-        EXPECT_NE(msg.find("rso150.opt"), std::string::npos) << msg;
-        EXPECT_NE(msg.find("R113"), std::string::npos) << msg;
-    }
 }
 
 // "zv.err" and "zv.wrn" from an earlier run are emptied when they are

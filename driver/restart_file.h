@@ -1,0 +1,64 @@
+// The restart file: the state that the next step needs, saved at chosen days
+// so that a later run can go on from it.
+//
+// Twelve free-form records, each written by one statement and read by one
+// statement with the same items in the same order:
+//   1  NIT NV KMIN IMIN KLIM ILIM
+//   2  DLT_DATE_INDEX and the date index of every dated output but the
+//      withdrawal outputs
+//   3  JDAY DAY_COUNT CALENDAR_YEAR ELAPSED_SEC WB_ELAPSED_SEC DLT DLTAV
+//      STEP_USED MINDLT JDMIN STEP_LIMIT
+//   4  the next due day of the same outputs (in another order than record 2)
+//   5  the volume accounts per branch, CMBRT, VOLTR, VOLSR
+//   6  the heat accounts per branch, ESBR, ETBR, BR_INITIAL_ENERGY
+//   7  what passed the internal head faces in the last step
+//   8  Z Z_SAVED ELWS SURFACE_CENTRE_DIST_SAVED RESTART_SPARE
+//   9  KTWB SEG_SURFACE_LAYER SEG_SURFACE_LAYER_SAVED SURFACE_WIDTH_SAVED
+//  10  ICE_COVER ICETH
+//  11  U W U_SAVED W_SAVED EDDY_VISCOSITY EDDY_VISCOSITY_SAVED
+//  12  T2 T_HEAT CONC_A CONC CONC_B KFLUX STEP_COUNTS
+// Arrays are written whole, first index fastest. A real is written as the
+// shortest text that reads back to the same double, so a continued run
+// starts from exactly the state that was saved.
+#pragma once
+
+#include <cstdint>
+
+namespace zv {
+
+struct Model;
+
+inline constexpr std::int32_t RESTART_RECORD_COUNT = 12;
+
+// Start-up, right after INITIAL_CONDITION_SWITCHES and before the error and
+// warning files are opened. Nothing unless RESTART_IN: then no profile file
+// is needed any more (WB_VERTICAL_FILE_NEEDED and
+// WB_LONGITUDINAL_FILE_NEEDED false for every waterbody) and the twelve
+// records are read from RESTART_FILE_NAME (R173) on unit 11.
+//
+// The file must hold exactly what a run of these dimensions writes: a file
+// that ends early, a value of the wrong kind, a record that does not end
+// with its line, or values after the last record end the run with a message
+// naming the file, the line, the item (with its element) and what was
+// expected.
+void READ_RESTART_FILE(Model& m);
+
+// End of every pass of the time loop, after every other dated output. When
+// RESTART_OUT_ON and the restart schedule is due (the schedule is advanced
+// first, so the file holds the advanced values), writes the twelve records
+// on unit 31 to "rso" + the model day truncated to a whole number + ".opt",
+// cut to 12 characters (RESTART_DAY_TEXT, RESTART_OUT_NAME); a file of the
+// same name is written over.
+void WRITE_RESTART_FILE(Model& m);
+
+// The pieces, for tests and tools.
+// The twelve records on an open unit: written from the model, or read into
+// it with the checks of READ_RESTART_FILE (messages name the unit's file).
+void write_restart_records(Model& m, int unit);
+void read_restart_records(Model& m, int unit);
+// Sets RESTART_DAY_TEXT and RESTART_OUT_NAME for the model day JDAY.
+void form_restart_out_name(Model& m);
+// The number of values of record r (1 to 12) for the model's dimensions.
+std::int64_t restart_record_values(Model& m, std::int32_t r);
+
+}  // namespace zv

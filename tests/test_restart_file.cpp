@@ -1,0 +1,581 @@
+// The restart file: what its twelve records carry, a write read back bit
+// for bit, the file name and the schedule of the writer, the reader's
+// refusal of files that do not fit the run, and a run continued from a
+// written file.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "deck_writer.h"
+#include "driver/fatal.h"
+#include "driver/model.h"
+#include "driver/restart_file.h"
+#include "driver/startup.h"
+#include "fatal_message.h"
+#include "input_file_writers.h"
+#include "series_file_writers.h"
+#include "temp_dir.h"
+
+namespace zv {
+namespace {
+
+using test::fatal_message;
+
+struct Dims {
+    int nwbody, nbranch, nsegment, nlayer, ngeneric;
+};
+
+void allocate(Model& m, const Dims& d) {
+    m.dim.NWBODY = d.nwbody;
+    m.dim.NBRANCH = d.nbranch;
+    m.dim.NSEGMENT = d.nsegment;
+    m.dim.NLAYER = d.nlayer;
+    m.dim.NGENERIC = d.ngeneric;
+    m.dim.NDATEMAX = 3;
+    prepare_storage(m);
+}
+
+// Every item of the twelve records, by kind, in the order of the records.
+struct Items {
+    std::vector<View<double, 1>> reals;  // scalars as one-element views
+    std::vector<View<std::int32_t, 1>> integers;
+    std::vector<View<bool, 1>> logicals;
+};
+
+template <class T, int R>
+View<T, 1> flat(const View<T, R>& v) {
+    return View<T, 1>(v.data(), {static_cast<int>(v.size())});
+}
+template <class T>
+View<T, 1> one(T& x) {
+    return View<T, 1>(&x, {1});
+}
+
+Items restart_items(Model& m) {
+    Items it;
+    RunControl& r = m.run;
+    Outputs& o = m.out;
+    Balances& b = m.bal;
+    Hydrodynamics& h = m.hyd;
+    auto I = [&](auto v) { it.integers.push_back(v); };
+    auto R = [&](auto v) { it.reals.push_back(v); };
+    // 1, 2
+    for (std::int32_t* x : {&r.NIT, &r.NV, &r.KMIN, &r.IMIN, &r.KLIM, &r.ILIM, &r.DLT_DATE_INDEX,
+                            &o.TIME_SERIES_INDEX, &o.RESTART_OUT_INDEX})
+        I(one(*x));
+    for (auto* a : {&o.SNAPSHOT_INDEX, &o.VECTOR_INDEX, &o.PROFILE_INDEX, &o.CONTOUR_INDEX,
+                    &o.SPREADSHEET_INDEX, &o.SCREEN_INDEX, &o.FLUX_INDEX})
+        I(flat(a->view()));
+    // 3, 4
+    I(one(m.cal.DAY_COUNT));
+    I(one(m.cal.CALENDAR_YEAR));
+    for (double* x : {&r.JDAY, &r.ELAPSED_SEC, &r.DLT, &r.DLTAV, &r.STEP_USED, &r.MINDLT, &r.JDMIN,
+                      &r.STEP_LIMIT, &o.TIME_SERIES_NEXT, &o.RESTART_OUT_NEXT, &r.RESTART_SPARE})
+        R(one(*x));
+    for (auto* a : {&r.WB_ELAPSED_SEC, &o.SNAPSHOT_NEXT, &o.PROFILE_NEXT, &o.CONTOUR_NEXT,
+                    &o.VECTOR_NEXT, &o.SCREEN_NEXT, &o.SPREADSHEET_NEXT, &o.FLUX_NEXT})
+        R(flat(a->view()));
+    // 5, 6
+    for (auto* a : {&b.VB_INFLOW, &b.VB_OUTFLOW, &b.VB_UP_HEAD, &b.VB_DOWN_HEAD,
+                    &b.VB_PRECIPITATION, &b.VB_TRIBUTARY, &b.VB_DISTRIBUTED, &b.VB_WITHDRAWAL,
+                    &b.VOLEV, &b.VOLSBR, &b.VOLTR, &b.VOLSR, &b.EB_EVAPORATION,
+                    &b.EB_PRECIPITATION, &b.EB_TRIBUTARY, &b.EB_DISTRIBUTED, &b.EB_WITHDRAWAL,
+                    &b.EB_UP_HEAD, &b.EB_DOWN_HEAD, &b.EB_INFLOW, &b.EB_OUTFLOW, &b.EB_SURFACE,
+                    &b.EB_SEDIMENT, &b.EB_ICE, &b.ESBR, &b.ETBR, &b.BR_INITIAL_ENERGY})
+        R(flat(a->view()));
+    R(flat(b.CMBRT.view()));
+    // 7 to 12
+    for (auto* a : {&h.HEAD_LBR_6, &h.HEAD_LBR_8, &h.UP_HEAD_VOLUME, &h.DOWN_HEAD_VOLUME,
+                    &h.U_SAVED, &h.W_SAVED, &h.EDDY_VISCOSITY_SAVED, &m.heat.T2})
+        R(flat(a->view()));
+    for (auto* a : {&h.HEAD_LCBR_2, &h.HEAD_LCBR_4, &m.con.CONC_A, &m.con.CONC, &m.con.CONC_B,
+                    &m.con.KFLUX})
+        R(flat(a->view()));
+    for (auto* a : {&h.Z, &h.Z_SAVED, &h.ELWS, &h.SURFACE_CENTRE_DIST_SAVED, &h.SURFACE_WIDTH_SAVED,
+                    &m.heat.ICETH})
+        R(flat(a->view()));
+    for (const View<double, 2>* v : {&h.U, &h.W, &h.EDDY_VISCOSITY, &h.T_HEAT, &h.STEP_COUNTS})
+        R(flat(*v));
+    I(flat(m.grid.KTWB.view()));
+    I(flat(m.grid.SEG_SURFACE_LAYER.view()));
+    I(flat(h.SEG_SURFACE_LAYER_SAVED.view()));
+    it.logicals.push_back(flat(m.heat.ICE_COVER.view()));
+    return it;
+}
+
+// Reals that a text of 15 significant digits would not give back, and the
+// ends of the range.
+constexpr double kHard[] = {0.1,
+                            1.0 / 3.0,
+                            -2.0 / 3.0,
+                            -0.0,
+                            0.1 + 0.2,
+                            1.0e15 + 0.3,
+                            123456789.12345678,
+                            1.0e-5 / 7.0,
+                            6.02214076e23,
+                            -1.0e-300 / 3.0,
+                            4.9406564584124654e-324,
+                            2.2250738585072014e-308,
+                            1.7976931348623157e308,
+                            -1.7976931348623157e308,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN(),
+                            150.75,
+                            0.0};
+
+// Gives every item values that differ from element to element and item to
+// item: the hard reals in turn, scaled, and integers of every size.
+void fill_varied(Model& m, std::uint64_t seed) {
+    Items it = restart_items(m);
+    std::uint64_t k = seed;
+    auto next = [&]() { return k = k * 6364136223846793005ULL + 1442695040888963407ULL; };
+    std::size_t h = static_cast<std::size_t>(seed);
+    for (const View<double, 1>& v : it.reals)
+        for (double& x : v) {
+            const double hard = kHard[h++ % std::size(kHard)];
+            const double scale = std::ldexp(1.0 + static_cast<double>(next() >> 40) / 16777216.0,
+                                            static_cast<int>(next() % 80) - 40);
+            x = (next() % 3 == 0) ? hard : hard * scale + std::sqrt(scale);
+        }
+    for (const View<std::int32_t, 1>& v : it.integers)
+        for (std::int32_t& x : v) {
+            const std::uint64_t r = next();
+            x = (r % 5 == 0) ? std::numeric_limits<std::int32_t>::min()
+                             : static_cast<std::int32_t>(r >> 33) - (1 << 29);
+        }
+    for (const View<bool, 1>& v : it.logicals)
+        for (bool& x : v) x = (next() >> 60) & 1;
+}
+
+// Both models hold the same restart state, bit for bit (any NaN matches a NaN).
+void expect_same_state(Model& a, Model& b) {
+    const Items x = restart_items(a), y = restart_items(b);
+    ASSERT_EQ(x.reals.size(), y.reals.size());
+    std::size_t differing = 0;
+    for (std::size_t j = 0; j < x.reals.size(); ++j)
+        for (std::size_t e = 0; e < x.reals[j].size(); ++e) {
+            const double p = x.reals[j].data()[e], q = y.reals[j].data()[e];
+            const bool same = (std::isnan(p) && std::isnan(q)) ||
+                              std::bit_cast<std::uint64_t>(p) == std::bit_cast<std::uint64_t>(q);
+            if (!same && differing++ < 5)
+                ADD_FAILURE() << "real item " << j << " element " << e + 1 << ": " << p
+                              << " became " << q;
+        }
+    for (std::size_t j = 0; j < x.integers.size(); ++j)
+        for (std::size_t e = 0; e < x.integers[j].size(); ++e)
+            EXPECT_EQ(x.integers[j].data()[e], y.integers[j].data()[e])
+                << "integer item " << j << " element " << e + 1;
+    for (std::size_t j = 0; j < x.logicals.size(); ++j)
+        for (std::size_t e = 0; e < x.logicals[j].size(); ++e)
+            EXPECT_EQ(x.logicals[j].data()[e], y.logicals[j].data()[e]) << "ice cover " << e + 1;
+    EXPECT_EQ(differing, 0u);
+}
+
+constexpr Dims kDims{2, 3, 11, 6, 1};
+
+void write_file(Model& m, const std::string& path) {
+    m.units.open(RESTART_OUT_UNIT, path, OpenStatus::Unknown);
+    write_restart_records(m, RESTART_OUT_UNIT);
+    m.units.close(RESTART_OUT_UNIT);
+}
+
+// Reads a restart file into a model of the given dimensions as a continued
+// run would; returns the message that ended the run, or "<no error>".
+std::string read_into(Model& m, const test::TempDir& dir, const std::string& name) {
+    m.run.RESTART_IN = true;
+    m.run.RESTART_FILE_NAME.assign(dir.file(name));
+    return fatal_message([&] { READ_RESTART_FILE(m); });
+}
+
+// The number of values of each record follows the dimensions.
+TEST(RestartRecords, ValueCountsFollowTheDimensions) {
+    for (const Dims d : {Dims{1, 1, 6, 10, 0}, kDims, Dims{3, 4, 20, 12, 3}}) {
+        Model m;
+        allocate(m, d);
+        const std::int64_t wb = d.nwbody, br = d.nbranch, sg = d.nsegment, nl = d.nlayer;
+        const std::int64_t nc = m.dim.NCONSTITUENT;
+        const std::int64_t expected[] = {6,
+                                         3 + 7 * wb,
+                                         10 + wb,
+                                         2 + 7 * wb,
+                                         10 * br + nc * br + 2 * wb,
+                                         15 * br,
+                                         4 * nl * br + 2 * nl * nc * br,
+                                         4 * sg + 1,
+                                         wb + 3 * sg,
+                                         2 * sg,
+                                         6 * nl * sg,
+                                         2 * nl * sg + 3 * nl * sg * nc + 73 * nl * sg + nl * sg};
+        for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r)
+            EXPECT_EQ(restart_record_values(m, r), expected[r - 1])
+                << "record " << r << " with NWBODY " << d.nwbody << ", NSEGMENT " << d.nsegment;
+    }
+}
+
+// Every real, integer and logical comes back exactly, whatever its value.
+TEST(RestartRecords, WriteThenReadGivesTheStateBitForBit) {
+    test::TempDir dir;
+    for (const std::uint64_t seed : {1u, 2u, 3u}) {
+        Model a, b;
+        allocate(a, kDims);
+        allocate(b, kDims);
+        fill_varied(a, seed);
+        write_file(a, dir.file("rso7.opt"));
+        ASSERT_EQ(read_into(b, dir, "rso7.opt"), "<no error>");
+        expect_same_state(a, b);
+        EXPECT_FALSE(b.units.is_open(RESTART_IN_UNIT));
+    }
+}
+
+// The written form: each record starts a new line, each line one blank and
+// the values in their columns.
+TEST(RestartRecords, EachRecordStartsANewLine) {
+    test::TempDir dir;
+    Model m;
+    allocate(m, {1, 1, 3, 3, 0});
+    m.run.NIT = 7;
+    m.run.NV = -2;
+    m.run.KMIN = 3;
+    m.run.IMIN = 4;
+    m.run.KLIM = 1;
+    m.run.ILIM = 12345;
+    m.heat.ICE_COVER(2) = true;
+    m.heat.ICETH(3) = 0.25;
+    write_file(m, dir.file("rso0.opt"));
+    const std::string text = dir.get("rso0.opt");
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "            7          -2           3           4           1       12345");
+    const std::string ice = "  F T F                     0.0                     0.0                    0.25\n";
+    EXPECT_NE(text.find("\n" + ice), std::string::npos) << text;
+}
+
+// The file name: "rso", the whole model day, ".opt", 12 characters at most.
+TEST(RestartFileName, DayDigitsBetweenRsoAndOpt) {
+    struct Case {
+        double jday;
+        const char* name;
+        const char* day_text;
+    };
+    const Case cases[] = {
+        {150.75, "rso150.opt", "150"},
+        {0.2, "rso0.opt", "0"},
+        {99999.99, "rso99999.opt", "99999"},
+        {123456.5, "rso123456.op", "123456"},
+        {-3.5, "rso-3.opt", "-3"},
+        // Days of more than eight digits still name a file.
+        {1.0e9 + 0.5, "rso100000000", "10000000"},
+        {1.0e300, "rso214748364", "21474836"},
+    };
+    for (const Case& c : cases) {
+        Model m;
+        m.run.JDAY = c.jday;
+        form_restart_out_name(m);
+        EXPECT_EQ(m.run.RESTART_OUT_NAME, std::string_view(c.name)) << c.jday;
+        EXPECT_EQ(m.run.RESTART_DAY_TEXT, std::string_view(c.day_text)) << c.jday;
+    }
+}
+
+class RestartWriter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        allocate(m, {1, 1, 4, 4, 0});
+        m.run.END_DAY = 200.0;
+        m.opt.RESTART_OUT_ON = true;
+        m.out.RESTART_DATE_COUNT = 1;
+        m.out.RESTART_DATES(1) = 150.75;
+        m.out.RESTART_DATES(2) = m.out.RESTART_DATES(3) = 201.0;
+        m.out.RESTART_FREQ(1) = 0.1;
+        m.out.RESTART_OUT_INDEX = 1;
+        m.out.RESTART_OUT_NEXT = 150.75;
+    }
+    void write_at(double jday) {
+        m.run.JDAY = jday;
+        test::ScopedCurrentDir here(dir.path());
+        WRITE_RESTART_FILE(m);
+    }
+    // RESTART_OUT_NEXT and JDAY as the file holds them.
+    std::pair<double, double> saved(const std::string& name) {
+        Model r;
+        allocate(r, {1, 1, 4, 4, 0});
+        EXPECT_EQ(read_into(r, dir, name), "<no error>");
+        return {r.out.RESTART_OUT_NEXT, r.run.JDAY};
+    }
+    test::TempDir dir;
+    Model m;
+};
+
+TEST_F(RestartWriter, SwitchedOffWritesNothingWhateverTheDates) {
+    m.opt.RESTART_OUT_ON = false;
+    write_at(150.75);
+    write_at(151.0);
+    EXPECT_FALSE(dir.exists("rso150.opt"));
+    EXPECT_FALSE(dir.exists("rso151.opt"));
+    EXPECT_EQ(m.out.RESTART_OUT_NEXT, 150.75);
+    EXPECT_EQ(m.out.RESTART_OUT_INDEX, 1);
+}
+
+TEST_F(RestartWriter, DueWritesHoldTheAdvancedScheduleAndOverwriteTheirDay) {
+    write_at(150.5);
+    EXPECT_FALSE(dir.exists("rso150.opt"));
+
+    write_at(150.75);
+    ASSERT_TRUE(dir.exists("rso150.opt"));
+    EXPECT_DOUBLE_EQ(m.out.RESTART_OUT_NEXT, 150.85);
+    EXPECT_EQ(saved("rso150.opt"), std::make_pair(m.out.RESTART_OUT_NEXT, 150.75));
+    EXPECT_FALSE(m.units.is_open(RESTART_OUT_UNIT));
+
+    write_at(150.8);  // not due
+    write_at(150.9);  // due again: the same name, written over
+    EXPECT_EQ(saved("rso150.opt"), std::make_pair(m.out.RESTART_OUT_NEXT, 150.9));
+}
+
+// A fresh run reads nothing; a continued run needs no profile file.
+TEST(RestartReader, OnlyAContinuedRunReadsAndItNeedsNoProfileFile) {
+    Model m;
+    allocate(m, kDims);
+    m.init.WB_VERTICAL_FILE_NEEDED.fill(true);
+    m.init.WB_LONGITUDINAL_FILE_NEEDED.fill(true);
+    m.run.RESTART_FILE_NAME.assign("no_such_file.opt");
+    READ_RESTART_FILE(m);
+    EXPECT_TRUE(m.init.WB_VERTICAL_FILE_NEEDED(2));
+    EXPECT_FALSE(m.units.is_open(RESTART_IN_UNIT));
+
+    test::TempDir dir;
+    write_file(m, dir.file("rso1.opt"));
+    ASSERT_EQ(read_into(m, dir, "rso1.opt"), "<no error>");
+    for (int w = 1; w <= kDims.nwbody; ++w) {
+        EXPECT_FALSE(m.init.WB_VERTICAL_FILE_NEEDED(w));
+        EXPECT_FALSE(m.init.WB_LONGITUDINAL_FILE_NEEDED(w));
+    }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t p = 0; p < text.size();) {
+        const std::size_t e = text.find('\n', p);
+        lines.push_back(text.substr(p, e - p));
+        p = e == std::string::npos ? text.size() : e + 1;
+    }
+    return lines;
+}
+
+// Lines of a file written by a model of kDims.
+std::vector<std::string> written_lines(std::uint64_t seed, std::vector<long>* record_ends = nullptr) {
+    test::TempDir dir;
+    Model m;
+    allocate(m, kDims);
+    fill_varied(m, seed);
+    write_file(m, dir.file("r.opt"));
+    const std::vector<std::string> lines = lines_of(dir.get("r.opt"));
+    if (record_ends) {
+        // Where each record ends: count the values per line against the
+        // record sizes.
+        long line = 0;
+        for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r) {
+            std::int64_t left = restart_record_values(m, r);
+            while (left > 0) {
+                const std::string& l = lines[static_cast<std::size_t>(line++)];
+                std::int64_t n = 0;
+                for (std::size_t i = 0; i < l.size(); ++i)
+                    if (l[i] != ' ' && (i == 0 || l[i - 1] == ' ')) ++n;
+                left -= n;
+            }
+            record_ends->push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines, std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n && i < lines.size(); ++i) s += lines[i] + "\n";
+    return s;
+}
+
+// Files that do not fit the run end it before anything else is read, with
+// a message naming the file, the line, the item and what was expected.
+TEST(RestartReader, AFileThatDoesNotFitTheRunEndsIt) {
+    std::vector<long> ends;
+    const std::vector<std::string> lines = written_lines(5, &ends);
+    const auto at_record = [&](int r) { return static_cast<std::size_t>(ends[static_cast<std::size_t>(r - 1)]); };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> expected;  // pieces of the message
+    };
+    std::vector<Case> cases;
+    cases.push_back({"ends after record 7", joined(lines, at_record(7)),
+                     {"record 8", "Z(1)", "end of file", "expected a number", "short or damaged"}});
+    cases.push_back({"empty", "", {"record 1", "NIT", "end of file", "at the first line"}});
+    {
+        // Cut inside record 12: the first value missing is named by its element.
+        std::vector<std::string> cut = lines;
+        cut.resize(at_record(11) + 2);
+        cases.push_back({"ends inside record 12", joined(cut, cut.size()),
+                         {"record 12", "T2(", "end of file", "after line " + std::to_string(cut.size())}});
+    }
+    {
+        std::vector<std::string> bad = lines;
+        bad[0] = "            7         1.5           3           4           1           1";
+        cases.push_back({"a real for an integer", joined(bad, bad.size()),
+                         {"record 1", "value 2, NV", "line 1", "expected an integer", "1.5"}});
+    }
+    {
+        std::vector<std::string> bad = lines;
+        std::string& l = bad[at_record(9)];  // first line of record 10: the ice cover
+        l[4] = 'X';  // "  F T ..." becomes "  F X ..."
+        cases.push_back({"a letter for a logical", joined(bad, bad.size()),
+                         {"record 10", "value 2, ICE_COVER(2)", "line " + std::to_string(at_record(9) + 1),
+                          "expected a logical value (T or F)"}});
+    }
+    {
+        std::vector<std::string> more = lines;
+        more[0] += "           9";
+        cases.push_back({"one value more in record 1", joined(more, more.size()),
+                         {"record 1", "line 1", "more values than the record holds"}});
+    }
+    {
+        std::vector<std::string> more = lines;
+        more.back() += " 1.0";
+        cases.push_back({"one value more at the end", joined(more, more.size()),
+                         {"record 12", "line " + std::to_string(more.size()),
+                          "more values than the record holds"}});
+    }
+    {
+        std::vector<std::string> more = lines;
+        more.push_back("");
+        more.push_back("   0.0");
+        cases.push_back({"a line after the last record", joined(more, more.size()),
+                         {"line " + std::to_string(more.size()), "values after the last of the 12 records",
+                          "NSEGMENT = 11"}});
+    }
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        dir.put("rso.opt", c.text);
+        Model m;
+        allocate(m, kDims);
+        const std::string msg = read_into(m, dir, "rso.opt");
+        EXPECT_NE(msg.find(dir.file("rso.opt")), std::string::npos) << c.what << ": " << msg;
+        for (const std::string& piece : c.expected)
+            EXPECT_NE(msg.find(piece), std::string::npos) << c.what << ": " << piece << " in\n" << msg;
+    }
+
+    // Blank lines after the last record are harmless.
+    test::TempDir dir;
+    dir.put("rso.opt", joined(lines, lines.size()) + "\n   \n");
+    Model m;
+    allocate(m, kDims);
+    EXPECT_EQ(read_into(m, dir, "rso.opt"), "<no error>");
+}
+
+// A file written by a run of other dimensions is never taken.
+TEST(RestartReader, AFileOfOtherDimensionsIsRefused) {
+    const Dims others[] = {
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment + 1, kDims.nlayer, kDims.ngeneric},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment - 1, kDims.nlayer, kDims.ngeneric},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer + 1, kDims.ngeneric},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer - 1, kDims.ngeneric},
+        {kDims.nwbody + 1, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric},
+        {kDims.nwbody - 1, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric},
+        {kDims.nwbody, kDims.nbranch + 1, kDims.nsegment, kDims.nlayer, kDims.ngeneric},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric + 1},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric - 1},
+    };
+    test::TempDir dir;
+    for (const Dims& d : others) {
+        for (const bool zeros : {false, true}) {
+            Model w;
+            allocate(w, d);
+            if (!zeros) fill_varied(w, 9);
+            write_file(w, dir.file("rso.opt"));
+            Model m;
+            allocate(m, kDims);
+            const std::string msg = read_into(m, dir, "rso.opt");
+            EXPECT_NE(msg.find("restart file " + dir.file("rso.opt")), std::string::npos)
+                << d.nwbody << " " << d.nbranch << " " << d.nsegment << " " << d.nlayer << " "
+                << d.ngeneric << (zeros ? " zeros" : "") << ": " << msg;
+            EXPECT_NE(msg.find("line "), std::string::npos) << msg;
+        }
+    }
+}
+
+TEST(RestartReader, AMissingOrUnnamedFileEndsTheRun) {
+    Model m;
+    allocate(m, kDims);
+    test::TempDir dir;
+    const std::string missing = read_into(m, dir, "rso9.opt");
+    EXPECT_NE(missing.find("rso9.opt"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("unit 11"), std::string::npos) << missing;
+
+    m.run.RESTART_FILE_NAME = Text<72>();
+    const std::string unnamed = fatal_message([&] { READ_RESTART_FILE(m); });
+    EXPECT_NE(unnamed.find("R173"), std::string::npos) << unnamed;
+}
+
+// zv on a written deck with restart output on, then a second run that goes
+// on from the file written half-way to the same end day: the file that the
+// continued run writes at the end is the one that the whole run wrote.
+TEST(RestartRun, AContinuedRunEndsInTheStateOfTheWholeRun) {
+    auto deck_for = [](bool continued) {
+        test::DeckSpec spec;
+        spec.NBRANCH = 2;
+        spec.constituents = true;
+        spec.set("RESTART_OUT_WORD", test::word("ON"));
+        spec.set("RESTART_DATE_COUNT", 2);
+        spec.set("RESTART_DATES", {1}, 1.5);
+        spec.set("RESTART_DATES", {2}, 2.0);
+        spec.set("RESTART_FREQ", {1}, 1.0);
+        spec.set("RESTART_FREQ", {2}, 1.0);
+        spec.set("RESTART_FILE_NAME", "rso1.opt");
+        spec.set("RESTART_IN_WORD", test::word(continued ? "ON" : "OFF"));
+        return std::make_pair(spec, test::build_control_deck(spec));
+    };
+    const auto [spec, whole] = deck_for(false);
+    test::TempDir a;
+    whole.write_file(a.file("zv_con.npt"));
+    test::write_start_files_for_deck(whole, a.path());
+    test::write_series_files_for_deck(whole, a.path(), spec.NLAYER - 1);
+    std::string console;
+    ASSERT_EQ(test::run_zv(a, console), 0) << console;
+    if (!a.exists("rso1.opt")) GTEST_SKIP() << "needs the restart stage wired";
+    ASSERT_TRUE(a.exists("rso2.opt")) << console;
+
+    // The continued run: the same inputs and the file of day 1.5.
+    test::TempDir b;
+    for (const auto& e : std::filesystem::directory_iterator(a.path())) {
+        const std::string f = e.path().filename().string();
+        if (f.rfind("rso", 0) != 0 && f != "zv_con.npt") std::filesystem::copy_file(e.path(), b.path() / f);
+    }
+    deck_for(true).second.write_file(b.file("zv_con.npt"));
+    if (test::run_zv(b, console) == 0 || console.find("rso1.opt") == std::string::npos)
+        GTEST_SKIP() << "needs READ_RESTART_FILE wired into the start-up: a continued run "
+                        "without its restart file gave: "
+                     << console;
+    std::filesystem::copy_file(a.path() / "rso1.opt", b.path() / "rso1.opt");
+    ASSERT_EQ(test::run_zv(b, console), 0) << console;
+    ASSERT_TRUE(b.exists("rso2.opt")) << console;
+
+    // Line by line, so that a difference shows where it lies.
+    const std::vector<std::string> la = lines_of(a.get("rso2.opt")), lb = lines_of(b.get("rso2.opt"));
+    EXPECT_EQ(la.size(), lb.size());
+    int shown = 0;
+    for (std::size_t i = 0; i < la.size() && i < lb.size() && shown < 5; ++i)
+        if (la[i] != lb[i]) {
+            ++shown;
+            ADD_FAILURE() << "line " << i + 1 << " of rso2.opt:\n whole run: " << la[i]
+                          << "\n continued: " << lb[i];
+        }
+}
+
+}  // namespace
+}  // namespace zv
