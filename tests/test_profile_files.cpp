@@ -14,18 +14,17 @@
 #include "driver/snapshot_file.h"
 #include "fatal_message.h"
 #include "test_profile_files_case.h"
+#include "golden_files.h"
 
 namespace {
+
+using zv::test::data_file;
 
 using zv::Model;
 using zv::test::find_line;
 using zv::test::lines_of;
 using zv::test::OutputCase;
 
-std::string data_file(const std::string& name) {
-    std::ifstream in(std::string(ZV_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The golden files: the headers of a fresh run and the records of two
 // passes (100.5 and 101.0), the flux file as text grids.

@@ -22,15 +22,11 @@
 #include "driver/startup.h"
 #include "driver/storage.h"
 #include "temp_dir.h"
+#include "golden_files.h"
 
 namespace zv::test {
 
-inline std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+
 
 // The index of the first line from `from` on that starts with `head`, or
 // the number of lines.

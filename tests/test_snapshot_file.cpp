@@ -21,25 +21,19 @@
 #include "driver/storage.h"
 #include "output_pages/snapshot_pages.h"
 #include "temp_dir.h"
+#include "golden_files.h"
 
 namespace {
+
+using zv::test::data_file;
+using zv::test::lines_of;
 
 using zv::Model;
 
 constexpr char kDegree = static_cast<char>(248);
 constexpr char kEsc = static_cast<char>(27);
 
-std::string data_file(const std::string& name) {
-    std::ifstream in(std::string(ZV_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // The index of the first line that starts with `head`, from line `from` on.
 std::size_t find_line(const std::vector<std::string>& lines, const std::string& head,

@@ -13,17 +13,14 @@
 #include "driver/startup.h"
 #include "output_pages/snapshot_pages.h"
 #include "temp_dir.h"
+#include "golden_files.h"
 
 namespace {
 
+using zv::test::lines_of;
+
 using zv::Model;
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 std::size_t count_lines(const std::vector<std::string>& lines, const std::string& head) {
     return static_cast<std::size_t>(

@@ -21,23 +21,17 @@
 #include "fatal_message.h"
 #include "input_file_writers.h"
 #include "temp_dir.h"
+#include "golden_files.h"
 
 namespace {
+
+using zv::test::data_file;
+using zv::test::lines_of;
 
 using zv::Model;
 using zv::Text;
 
-std::string data_file(const std::string& name) {
-    std::ifstream in(std::string(ZV_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // ---------------------------------------------------------------- names
 

@@ -16,16 +16,15 @@
 #include "fatal_message.h"
 #include "input_file_writers.h"
 #include "temp_dir.h"
+#include "golden_files.h"
 
 namespace {
+
+using zv::test::data_file;
 
 using zv::Model;
 using zv::Text;
 
-std::string data_file(const std::string& name) {
-    std::ifstream in(std::string(ZV_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(WithdrawalOutputs, FileNames) {
     EXPECT_EQ(zv::withdrawal_file_name("qwo_", 4), "qwo_4.opt");
