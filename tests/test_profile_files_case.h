@@ -26,8 +26,6 @@
 
 namespace zv::test {
 
-
-
 // The index of the first line from `from` on that starts with `head`, or
 // the number of lines.
 inline std::size_t find_line(const std::vector<std::string>& lines, const std::string& head,
