@@ -24,6 +24,7 @@
 //   trans the four transport pointers
 //   transport, kinetics, head_interface, culvert_solver, culvert, inputs:
 //         private storage of the services, allocated by their own entries
+//   heat_exchange  values the surface heat exchange keeps between calls
 //
 // Items with two names: the name used here, then the other name by which the
 // same item is also known ("NAME=OTHER"). LEAP_YEAR (cal) is also CAL_S_1.
@@ -146,6 +147,7 @@
 #include "driver/model_options.h"
 #include "driver/model_outputs.h"
 #include "driver/model_run.h"
+#include "heat_transport/heat_exchange_state.h"
 #include "heat_transport/transport_storage.h"
 #include "hydraulics/culvert_storage.h"
 #include "hydraulics/head_interface_storage.h"
@@ -192,6 +194,7 @@ struct Model {
     CulvertSolverStorage culvert_solver;
     CulvertArrays culvert;
     InputSeriesStorage inputs;  // time-varying inputs (inputs/input_series.h)
+    HeatExchangeState heat_exchange;  // kept values of the surface heat exchange
 };
 
 }  // namespace zv

@@ -1,0 +1,129 @@
+#include "kinetics/carbonate.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "driver/model.h"
+
+namespace zv {
+
+namespace {
+
+constexpr double kKelvin = 273.15;
+constexpr double kMolPerGramCarbon = 8.333333333333333e-05;  // g/m^3 as C to mol/l
+constexpr double kEqPerGramCaCO3 = 2e-05;                     // g/m^3 as CaCO3 to eq/l
+constexpr double kStartLogH = -14.0;                          // pH 14
+constexpr double kStartBelowPrevious = 2.1;                   // pH units
+constexpr std::array<double, 3> kSteps{1.0, 0.1, 0.01};
+constexpr int kStepsPerPass = 12;
+
+}  // namespace
+
+double fresh_water_ionic_strength(double tds) { return tds * 2.5e-05; }
+
+double salt_water_ionic_strength(double salinity) {
+    return 0.00147 + 0.019885 * salinity + 0.00038 * salinity * salinity;
+}
+
+CarbonateConstants carbonate_constants(double t, double ionic_strength) {
+    // A negative dissolved-solids value (a transport undershoot) would give a
+    // negative ionic strength and the square root of it: held at 0.
+    const double is = std::max(ionic_strength, 0.0);
+    const double s = std::sqrt(is);
+    const double log_g1 = -0.5085 * s / (1.0 + 1.3124 * s) + 0.004745694 + 0.04160762 * is -
+                          0.009284843 * is * is;
+    const double log_g2 = -2.034 * s / (1.0 + 1.4765 * s) + 0.01205665 + 0.09715745 * is -
+                          0.02067746 * is * is;
+    const double log_g0 = 0.0755 * is;
+    const double g1 = std::pow(10.0, log_g1);
+    const double g2 = std::pow(10.0, log_g2);
+    const double g0 = std::pow(10.0, log_g0);
+
+    const double tk = t + kKelvin;
+    const double kw = std::pow(10.0, 35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * std::log10(tk));
+    const double k1 = std::pow(10.0, 14.8435 - 3404.71 / tk - 0.032786 * tk);
+    const double k2 = std::pow(10.0, 6.498 - 2902.39 / tk - 0.02379 * tk);
+
+    CarbonateConstants c;
+    c.kw = kw / g1;
+    c.k1 = k1 * g0 / g1;
+    c.k2 = k2 * g1 / g2;
+    c.g1 = g1;
+    return c;
+}
+
+double charge_balance(double h, double tm, double ae, const CarbonateConstants& c) {
+    return tm * c.k1 * (h + 2.0 * c.k2) / (h * h + c.k1 * h + c.k1 * c.k2) + c.kw / h - ae - h / c.g1;
+}
+
+PhSearch solve_ph(double tm, double ae, const CarbonateConstants& c, double previous_ph) {
+    PhSearch result;
+    const auto balance_at = [&](double x) {
+        ++result.evaluations;
+        return charge_balance(std::pow(10.0, x), tm, ae, c);
+    };
+
+    double x = kStartLogH;
+    if (previous_ph > 0.0) {
+        x = -previous_ph - kStartBelowPrevious;
+        // The scan only moves towards lower pH: a root above the start
+        // point would be missed, so the scan then starts at pH 14.
+        if (!(balance_at(x) > 0.0)) x = kStartLogH;
+    }
+    for (const double step : kSteps) {
+        for (int j = 0; j < kStepsPerPass; ++j) {
+            x += step;
+            if (!(balance_at(x) > 0.0)) break;
+        }
+        x -= step;
+    }
+    result.ph = -x;
+    return result;
+}
+
+CarbonateSpecies carbonate_species(double tic, double h, const CarbonateConstants& c) {
+    CarbonateSpecies sp;
+    sp.co2 = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));
+    sp.hco3 = tic / (1.0 + h / c.k1 + c.k2 / h);
+    sp.co3 = tic / (1.0 + h / c.k2 + h * h / (c.k1 * c.k2));
+    return sp;
+}
+
+void PH_CARBONATE_SPECIES(Model& m) {
+    RunControl& r = m.run;
+    Constituents& con = m.con;
+    const std::int32_t wb = r.CUR_WB;
+    const bool fresh = m.opt.FRESH_WATER(wb);
+    const bool salt = m.opt.SALT_WATER(wb);
+    double& ionic_strength = m.kinetics.IONIC_STRENGTH;
+
+    for (r.I = r.SEG_UP; r.I <= r.SEG_DOWN; ++r.I) {
+        const std::int32_t i = r.I;
+        for (std::int32_t k = r.KT; k <= m.grid.BOTTOM_LAYER(i); ++k) {
+            const double tic = con.TIC(k, i);
+            const double tm = tic * kMolPerGramCarbon;
+            const double ae = con.ALK(k, i) * kEqPerGramCaCO3;
+            if (fresh) ionic_strength = fresh_water_ionic_strength(con.TDS(k, i));
+            if (salt) ionic_strength = salt_water_ionic_strength(con.TDS(k, i));
+            const CarbonateConstants c = carbonate_constants(m.heat.T2(k, i), ionic_strength);
+
+            const double ph = solve_ph(tm, ae, c, con.PH(k, i)).ph;
+            const double h = std::pow(10.0, -ph);
+            const CarbonateSpecies sp = carbonate_species(tic, h, c);
+            con.PH(k, i) = ph;
+            con.CO2(k, i) = sp.co2;
+            con.HCO3(k, i) = sp.hco3;
+            con.CO3(k, i) = sp.co3;
+        }
+    }
+}
+
+double surface_co2_exchange_rate(double t, double pressure_factor, double co2, double reaeration,
+                                 double width, double surface_area) {
+    return (0.286 * std::exp(-0.0314 * pressure_factor * t) - co2) * reaeration * width * 0.923 /
+           surface_area;
+}
+
+}  // namespace zv
