@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "driver/model.h"
+#include "kinetics/oxygen.h"
 
 namespace zv {
 
@@ -15,7 +16,7 @@ constexpr double kTdgCap = 145.0;          // largest total-dissolved-gas satura
 }  // namespace
 
 double oxygen_saturation(double t, double pressure_factor) {
-    return std::exp(7.7117 - 1.31403 * std::log(t + 45.93)) * pressure_factor;
+    return OXYGEN_SATURATION(t, 0.0, pressure_factor, false);
 }
 
 double oxygen_below_structure(const GasTransferRecord& rec, double q, double t, double oxygen_above,
