@@ -9,6 +9,7 @@
 #include "driver/model.h"
 #include "driver/startup.h"
 #include "heat_transport/surface_heat.h"
+#include "model_fixture.h"
 
 namespace {
 
@@ -22,16 +23,8 @@ struct Weather {
 // One waterbody and three segments; segment 2 is the one exchanging heat,
 // unshaded, open to the wind, wind measured at 2 m, given wind function.
 std::unique_ptr<Model> build(const Weather& w) {
-    auto m = std::make_unique<Model>();
-    zv::Dimensions& d = m->dim;
-    d.NWBODY = 1;
-    d.NBRANCH = 1;
-    d.NSEGMENT = 3;
-    d.NLAYER = 3;
-    d.NTRIBUTARY = 1;
-    d.NWITHDRAWAL = 1;
-    d.NDATEMAX = 1;
-    zv::prepare_storage(*m);
+    auto m = zv::test::allocated_model({.NWBODY = 1, .NBRANCH = 1, .NSEGMENT = 3, .NLAYER = 3,
+                                        .NTRIBUTARY = 1, .NWITHDRAWAL = 1, .NDATEMAX = 1});
 
     m->run.CUR_WB = 1;
     m->run.I = 2;

@@ -10,6 +10,7 @@
 #include "driver/model.h"
 #include "driver/startup.h"
 #include "kinetics/oxygen.h"
+#include "model_fixture.h"
 
 namespace {
 
@@ -213,14 +214,7 @@ TEST(OxygenReaeration, SurfaceRateTowardsSaturation) {
 // -------------------------------------------------------- the model service
 
 std::unique_ptr<zv::Model> face_model() {
-    auto m = std::make_unique<zv::Model>();
-    zv::Dimensions& d = m->dim;
-    d.NWBODY = 1;
-    d.NBRANCH = 1;
-    d.NSEGMENT = 4;
-    d.NLAYER = 5;
-    d.NDATEMAX = 1;
-    zv::prepare_storage(*m);
+    auto m = zv::test::allocated_model({.NWBODY = 1, .NBRANCH = 1, .NSEGMENT = 4, .NLAYER = 5, .NDATEMAX = 1});
     zv::Model& s = *m;
     s.run.CUR_WB = 1;
     s.run.CUR_BR = 1;

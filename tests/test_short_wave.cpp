@@ -8,6 +8,7 @@
 #include "driver/model.h"
 #include "driver/startup.h"
 #include "heat_transport/surface_heat.h"
+#include "model_fixture.h"
 
 namespace {
 
@@ -19,16 +20,8 @@ constexpr double kDegree = 3.141592653589793 / 180.0;
 // the one shaded: surface at elevation 100 in layer 2, 20 m wide, a flat
 // horizon and no vegetation until a test puts some on a bank.
 std::unique_ptr<Model> build() {
-    auto m = std::make_unique<Model>();
-    zv::Dimensions& d = m->dim;
-    d.NWBODY = 1;
-    d.NBRANCH = 1;
-    d.NSEGMENT = 3;
-    d.NLAYER = 3;
-    d.NTRIBUTARY = 1;
-    d.NWITHDRAWAL = 1;
-    d.NDATEMAX = 1;
-    zv::prepare_storage(*m);
+    auto m = zv::test::allocated_model({.NWBODY = 1, .NBRANCH = 1, .NSEGMENT = 3, .NLAYER = 3,
+                                        .NTRIBUTARY = 1, .NWITHDRAWAL = 1, .NDATEMAX = 1});
 
     m->run.CUR_WB = 1;
     m->run.CUR_BR = 1;
