@@ -30,6 +30,7 @@
 #include "driver/timeseries_files.h"
 #include "driver/unit_numbers.h"
 #include "driver/withdrawal_outputs.h"
+#include "heat_transport/advection_weights.h"
 #include "heat_transport/transport_storage.h"
 #include "hydraulics/culvert_storage.h"
 #include "hydraulics/head_interface_storage.h"
@@ -161,6 +162,7 @@ void start_up(Model& m) {
     ACTIVE_LISTS(m);
     RUN_HEADER(m);
     grid_geometry(m);
+    ADVECTION_INTERPOLATION_WEIGHTS(m);
     INITIAL_PROFILES(m);
     SAVE_STATE_AND_OPEN_INPUTS(m);
     open_snapshot_files(m);
