@@ -201,7 +201,7 @@ struct Grid {
     int S = 1, nseg = 0, nbr = 0, nwb = 0;
     std::vector<int> first, last, uhs, dhs, wb_first, wb_last;
 
-    explicit Grid(const DeckSpec& s) {
+    explicit Grid(const DeckPlan& s) {
         S = std::max(1, s.segments_per_branch);
         nbr = std::max(0, s.NBRANCH);
         nwb = std::max(0, s.NWBODY);
@@ -290,11 +290,11 @@ std::string word(std::string_view w) {
     return std::string(8 - w.size(), ' ') + std::string(w);
 }
 
-void DeckSpec::set(std::string_view name, const std::vector<int>& index, DeckValue v) {
+void DeckPlan::set(std::string_view name, const std::vector<int>& index, DeckValue v) {
     values[key_of(name, index)] = std::move(v);
 }
 
-void DeckSpec::set_all(std::string_view name, DeckValue v) { values[wildcard_key(name)] = std::move(v); }
+void DeckPlan::set_all(std::string_view name, DeckValue v) { values[wildcard_key(name)] = std::move(v); }
 
 std::int32_t sentinel_integer(int record, int element, int position) {
     return record * 10000 + (element % 100) * 100 + position % 100;
@@ -403,11 +403,11 @@ void Deck::write_file(const std::string& path) const {
 
 class DeckBuilder {
 public:
-    explicit DeckBuilder(const DeckSpec& desc) : desc_(desc), grid_(desc) {}
+    explicit DeckBuilder(const DeckPlan& desc) : desc_(desc), grid_(desc) {}
     Deck build();
 
 private:
-    const DeckSpec& desc_;
+    const DeckPlan& desc_;
     Grid grid_;
     Deck deck_;
     int nepdim_ = 1;
@@ -649,7 +649,7 @@ int DeckBuilder::ndatemax() const {
 // --- title and dimensions -------------------------------------------------
 
 void DeckBuilder::title_and_dimensions() {
-    const DeckSpec& s = desc_;
+    const DeckPlan& s = desc_;
     list("TITLE", "(///(8X,A72))", "Title (ten lines, columns 9 to 80)", 10, [&](int l) {
         std::string t;
         if (l == 1) t = "zv test deck";
@@ -1262,9 +1262,9 @@ Deck DeckBuilder::build() {
     return std::move(deck_);
 }
 
-Deck build_control_deck(const DeckSpec& desc) { return DeckBuilder(desc).build(); }
+Deck build_control_deck(const DeckPlan& desc) { return DeckBuilder(desc).build(); }
 
-Deck write_control_deck(const DeckSpec& desc, const std::string& path) {
+Deck write_control_deck(const DeckPlan& desc, const std::string& path) {
     Deck d = build_control_deck(desc);
     d.write_file(path);
     return d;

@@ -1,6 +1,6 @@
 // Writer of control files ("zv_con.npt") for tests.
 //
-// A DeckSpec describes a case in a few counts and options; build_control_deck
+// A DeckPlan describes a case in a few counts and options; build_control_deck
 // turns it into the complete control file, record by record from the title
 // block and the four dimension records to R209, in the record layouts the
 // reader uses. Every value it writes is kept as a DeckField under the name
@@ -9,7 +9,7 @@
 // stored.
 //
 // How values are chosen, for every field:
-//   1. a value set in DeckSpec::values (DeckSpec::set / set_all) wins;
+//   1. a value set in DeckPlan::values (DeckPlan::set / set_all) wins;
 //   2. otherwise, in sentinel mode, every field that is not a count gets a
 //      value derived from its record number, element and position
 //      (sentinel_integer, sentinel_real, sentinel_word, sentinel_text);
@@ -72,7 +72,7 @@ using DeckValue = std::variant<std::int32_t, double, std::string>;
 // An option word right-justified in 8 columns: word("ON") is "      ON".
 std::string word(std::string_view w);
 
-struct DeckSpec {
+struct DeckPlan {
     // Dimension records. NSEGMENT 0: NBRANCH x (segments_per_branch + 2);
     // NSTRUCTURE -1: the largest structure count of a branch; NDATEMAX 0:
     // the longest date list of the deck (at least 1).
@@ -186,9 +186,9 @@ private:
     int nconstituent_ = 0;
 };
 
-Deck build_control_deck(const DeckSpec& spec);
+Deck build_control_deck(const DeckPlan& plan);
 // Builds the deck and writes it to path (usually dir/"zv_con.npt").
-Deck write_control_deck(const DeckSpec& spec, const std::string& path);
+Deck write_control_deck(const DeckPlan& plan, const std::string& path);
 
 // Sentinel values of record r (0 for the title), element e, position p:
 // integers r*10000 + (e mod 100)*100 + (p mod 100); reals

@@ -239,8 +239,8 @@ std::vector<zv::test::SeriesRecord> daily(F value) {
 
 constexpr std::array<int, 7> kSnapshotSegments{2, 6, 10, 14, 18, 22, kOutletSegment};
 
-zv::test::DeckSpec control_settings() {
-    zv::test::DeckSpec s;
+zv::test::DeckPlan control_settings() {
+    zv::test::DeckPlan s;
     s.NWBODY = 1;
     s.NBRANCH = 1;
     s.NLAYER = kLayers;

@@ -263,7 +263,7 @@ TEST(BathymetryRange, CoversTheBranchesAndBothBoundarySegments) {
 // over the deck's segment range and "graph.npt" for its constituents, read
 // back with the deck's counts and branch records.
 TEST(StartFilesForDeck, ReadBackWithTheDecksGrid) {
-    test::DeckSpec layout;
+    test::DeckPlan layout;
     layout.NWBODY = 2;
     layout.NBRANCH = 3;
     layout.NLAYER = 11;

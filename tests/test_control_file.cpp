@@ -611,7 +611,7 @@ const std::set<std::string> kSegmentFields = {
 
 constexpr int kSentinelSegments = 401;
 
-Deck sentinel_deck(DeckSpec s) {
+Deck sentinel_deck(DeckPlan s) {
     s.sentinel = true;
     s.NSEGMENT = kSentinelSegments;
     const Deck first = build_control_deck(s);
@@ -635,7 +635,7 @@ class ControlFileSentinel : public ::testing::TestWithParam<Combination> {};
 
 TEST_P(ControlFileSentinel, EveryFieldIsStoredInItsArray) {
     const Combination& c = GetParam();
-    DeckSpec s;
+    DeckPlan s;
     s.NWBODY = c.nwb;
     s.NBRANCH = c.nbr;
     s.structures = c.structures;
@@ -689,7 +689,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct Truncation {
     const char* what;
-    std::function<void(DeckSpec&)> setup;
+    std::function<void(DeckPlan&)> setup;
     const char* record;      // the record cut
     int lines_kept;          // lines of it kept; 0: the deck ends right after the previous record
     const char* named;       // the record the message must name
@@ -701,7 +701,7 @@ class ControlFileTruncated : public ::testing::TestWithParam<Truncation> {};
 
 TEST_P(ControlFileTruncated, StopsNamingTheRecordAndTheLine) {
     const Truncation& t = GetParam();
-    DeckSpec s;
+    DeckPlan s;
     t.setup(s);
     const Deck whole = build_control_deck(s);
     const DeckRecord& r = whole.record(t.record);
@@ -725,27 +725,27 @@ TEST_P(ControlFileTruncated, StopsNamingTheRecordAndTheLine) {
     EXPECT_NE(msg.find("zv_con.npt"), std::string::npos) << msg;
 }
 
-const auto plain = [](DeckSpec&) {};
+const auto plain = [](DeckPlan&) {};
 
 INSTANTIATE_TEST_SUITE_P(
     ControlCases, ControlFileTruncated,
     ::testing::Values(
         Truncation{"R001: after its heading", plain, "R001", 2, "R001"},
         Truncation{"R003: ten step dates, the second line missing",
-                   [](DeckSpec& s) { s.set("STEP_DATE_COUNT", 10); }, "R003", 3, "R003"},
-        Truncation{"R007: four branches, the last missing", [](DeckSpec& s) { s.NBRANCH = 4; }, "R007",
+                   [](DeckPlan& s) { s.set("STEP_DATE_COUNT", 10); }, "R003", 3, "R003"},
+        Truncation{"R007: four branches, the last missing", [](DeckPlan& s) { s.NBRANCH = 4; }, "R007",
                    5, "R007"},
         Truncation{"R020: the line of the second branch missing",
-                   [](DeckSpec& s) { s.NBRANCH = 2; s.structures = {1, 1}; }, "R020", 1, "R020"},
+                   [](DeckPlan& s) { s.NBRANCH = 2; s.structures = {1, 1}; }, "R020", 1, "R020"},
         Truncation{"R031: no pipes, the blank data line missing", plain, "R031", 2, "R031"},
         Truncation{"R049: no withdrawals, the blank data line missing", plain, "R049", 2, "R049"},
         Truncation{"R062: the eighth quantity missing", plain, "R062", 7, "R062"},
         Truncation{"R119: twelve waterbodies, the continuation line missing",
-                   [](DeckSpec& s) { s.NWBODY = 12; s.NBRANCH = 12; }, "R119", 1, "R119"},
+                   [](DeckPlan& s) { s.NWBODY = 12; s.NBRANCH = 12; }, "R119", 1, "R119"},
         Truncation{"R142: the file ends before the second epiphyton group",
-                   [](DeckSpec& s) { s.NEPIPHYTON = 2; }, "R142", 0, "R142"},
+                   [](DeckPlan& s) { s.NEPIPHYTON = 2; }, "R142", 0, "R142"},
         Truncation{"R189: two tributaries, the second name missing",
-                   [](DeckSpec& s) { s.NTRIBUTARY = 2; }, "R189", 3, "R189"},
+                   [](DeckPlan& s) { s.NTRIBUTARY = 2; }, "R189", 3, "R189"},
         Truncation{"R189: no tributaries, the empty line missing", plain, "R189", 2, "R189"},
         Truncation{"R209: the file ends before the last record", plain, "R209", 0, "R209"},
         Truncation{"R209: only its heading lines", plain, "R209", 2, "R209"}));
@@ -754,7 +754,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Reals without a decimal point take the implied decimals of their field.
 
 TEST(ControlFileImpliedDecimals, DigitsWithoutAPointReadWithTheDecimalsOfTheLayout) {
-    DeckSpec s;
+    DeckPlan s;
     s.NBRANCH = 2;
     s.raw_reals = {"BR_SLOPE", "CR172_3", "CR172_6", "STEP_MIN", "TRANSPORT_THETA"};
     s.set("BR_SLOPE", {1}, 0.005);  // F8.3: "5" reads 0.005
@@ -780,7 +780,7 @@ TEST(ControlFileImpliedDecimals, DigitsWithoutAPointReadWithTheDecimalsOfTheLayo
 }
 
 TEST(ControlFileImpliedDecimals, AWrittenPointOverridesTheImpliedDecimals) {
-    DeckSpec s;
+    DeckPlan s;
     s.set("BR_SLOPE", {1}, 5.0);  // written "5.0" under F8.3
     s.set("CR172_3", {1}, 125.0);
     const Deck deck = build_control_deck(s);
@@ -801,7 +801,7 @@ TEST(ControlFileImpliedDecimals, AWrittenPointOverridesTheImpliedDecimals) {
 
 struct Mend {
     const char* what;
-    std::function<void(DeckSpec&)> setup;
+    std::function<void(DeckPlan&)> setup;
     std::vector<const char*> named;  // texts the message must hold; empty: the deck reads
 };
 
@@ -811,7 +811,7 @@ class ControlFileMends : public ::testing::TestWithParam<Mend> {};
 
 TEST_P(ControlFileMends, OutOfRangeValuesEndTheRunNamingRecordFieldAndRange) {
     const Mend& c = GetParam();
-    DeckSpec s;
+    DeckPlan s;
     c.setup(s);
     const std::string msg = failure_of(build_control_deck(s));
     if (c.named.empty()) {
@@ -826,89 +826,89 @@ INSTANTIATE_TEST_SUITE_P(
     ControlCounts, ControlFileMends,
     ::testing::Values(
         Mend{"more structures on a branch than NSTRUCTURE",
-             [](DeckSpec& s) { s.NBRANCH = 2; s.structures = {1, 3}; s.NSTRUCTURE = 2; },
+             [](DeckPlan& s) { s.NBRANCH = 2; s.structures = {1, 3}; s.NSTRUCTURE = 2; },
              {"R018", "branch 2", "CR018_1 = 3", "up to NSTRUCTURE = 2"}},
         Mend{"as many structures as NSTRUCTURE",
-             [](DeckSpec& s) { s.NBRANCH = 2; s.structures = {1, 2}; s.NSTRUCTURE = 2; }, {}},
-        Mend{"NDATEMAX of 0", [](DeckSpec& s) { s.set("NDATEMAX", 0); },
+             [](DeckPlan& s) { s.NBRANCH = 2; s.structures = {1, 2}; s.NSTRUCTURE = 2; }, {}},
+        Mend{"NDATEMAX of 0", [](DeckPlan& s) { s.set("NDATEMAX", 0); },
              {"dimension record 4", "NDATEMAX = 0", "1 and more"}},
-        Mend{"no step interval", [](DeckSpec& s) { s.set("STEP_DATE_COUNT", 0); },
+        Mend{"no step interval", [](DeckPlan& s) { s.set("STEP_DATE_COUNT", 0); },
              {"R002", "STEP_DATE_COUNT = 0", "1 .. NDATEMAX = 1"}},
         Mend{"more step intervals than NDATEMAX",
-             [](DeckSpec& s) { s.NDATEMAX = 2; s.set("STEP_DATE_COUNT", 3); },
+             [](DeckPlan& s) { s.NDATEMAX = 2; s.set("STEP_DATE_COUNT", 3); },
              {"R002", "STEP_DATE_COUNT = 3", "1 .. NDATEMAX = 2"}},
         Mend{"as many step intervals as NDATEMAX",
-             [](DeckSpec& s) { s.NDATEMAX = 3; s.set("STEP_DATE_COUNT", 3); }, {}},
+             [](DeckPlan& s) { s.NDATEMAX = 3; s.set("STEP_DATE_COUNT", 3); }, {}},
         Mend{"snapshot dates beyond NDATEMAX",
-             [](DeckSpec& s) { s.NDATEMAX = 2; s.set("SNAPSHOT_DATE_COUNT", {1}, 3); },
+             [](DeckPlan& s) { s.NDATEMAX = 2; s.set("SNAPSHOT_DATE_COUNT", {1}, 3); },
              {"R063", "waterbody 1", "SNAPSHOT_DATE_COUNT = 3", "up to NDATEMAX = 2"}},
         Mend{"flux dates of the second waterbody beyond NDATEMAX",
-             [](DeckSpec& s) { s.NWBODY = 2; s.NBRANCH = 2; s.NDATEMAX = 2; s.set("FLUX_DATE_COUNT", {2}, 5); },
+             [](DeckPlan& s) { s.NWBODY = 2; s.NBRANCH = 2; s.NDATEMAX = 2; s.set("FLUX_DATE_COUNT", {2}, 5); },
              {"R099", "waterbody 2", "FLUX_DATE_COUNT = 5", "up to NDATEMAX = 2"}},
-        Mend{"a negative date count is an empty list", [](DeckSpec& s) { s.set("VECTOR_DATE_COUNT", {1}, -1); },
+        Mend{"a negative date count is an empty list", [](DeckPlan& s) { s.set("VECTOR_DATE_COUNT", {1}, -1); },
              {}},
-        Mend{"more profile segments than NSEGMENT", [](DeckSpec& s) { s.set("PROFILE_SEG_COUNT", {1}, 7); },
+        Mend{"more profile segments than NSEGMENT", [](DeckPlan& s) { s.set("PROFILE_SEG_COUNT", {1}, 7); },
              {"R075", "PROFILE_SEG_COUNT = 7", "up to NSEGMENT = 6"}},
         Mend{"as many spreadsheet segments as NSEGMENT",
-             [](DeckSpec& s) { s.set("SPREADSHEET_SEG_COUNT", {1}, 6); }, {}},
-        Mend{"time-series dates beyond NDATEMAX", [](DeckSpec& s) { s.NDATEMAX = 1; s.set("TS_DATE_COUNT", 2); },
+             [](DeckPlan& s) { s.set("SPREADSHEET_SEG_COUNT", {1}, 6); }, {}},
+        Mend{"time-series dates beyond NDATEMAX", [](DeckPlan& s) { s.NDATEMAX = 1; s.set("TS_DATE_COUNT", 2); },
              {"R104", "TS_DATE_COUNT = 2", "up to NDATEMAX = 1"}},
-        Mend{"more stations than NSEGMENT x NLAYER", [](DeckSpec& s) { s.set("NTIMESERIES", 61); },
+        Mend{"more stations than NSEGMENT x NLAYER", [](DeckPlan& s) { s.set("NTIMESERIES", 61); },
              {"R104", "NTIMESERIES = 61", "up to NSEGMENT x NLAYER = 60"}},
         Mend{"withdrawal-output dates beyond NDATEMAX",
-             [](DeckSpec& s) { s.NDATEMAX = 1; s.set("WITHDRAWAL_OUT_DATE_COUNT", 2); },
+             [](DeckPlan& s) { s.NDATEMAX = 1; s.set("WITHDRAWAL_OUT_DATE_COUNT", 2); },
              {"R109", "WITHDRAWAL_OUT_DATE_COUNT = 2", "up to NDATEMAX = 1"}},
         Mend{"more withdrawal-output segments than NSEGMENT x NLAYER",
-             [](DeckSpec& s) { s.set("NWITHDRAWAL_OUT", 61); },
+             [](DeckPlan& s) { s.set("NWITHDRAWAL_OUT", 61); },
              {"R109", "NWITHDRAWAL_OUT = 61", "up to NSEGMENT x NLAYER = 60"}},
         Mend{"restart dates beyond NDATEMAX",
-             [](DeckSpec& s) { s.NDATEMAX = 1; s.set("RESTART_DATE_COUNT", 2); },
+             [](DeckPlan& s) { s.NDATEMAX = 1; s.set("RESTART_DATE_COUNT", 2); },
              {"R113", "RESTART_DATE_COUNT = 2", "up to NDATEMAX = 1"}},
-        Mend{"a kinetics interval of 0", [](DeckSpec& s) { s.set("KINETICS_INTERVAL", 0); },
+        Mend{"a kinetics interval of 0", [](DeckPlan& s) { s.set("KINETICS_INTERVAL", 0); },
              {"R116", "KINETICS_INTERVAL = 0", "1 and more"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     ControlSegments, ControlFileMends,
     ::testing::Values(
-        Mend{"a branch starting at segment 0", [](DeckSpec& s) { s.set("BR_FIRST_SEG", {1}, 0); },
+        Mend{"a branch starting at segment 0", [](DeckPlan& s) { s.set("BR_FIRST_SEG", {1}, 0); },
              {"R007", "branch 1", "BR_FIRST_SEG = 0", "1 .. NSEGMENT = 6"}},
         Mend{"a branch ending past the grid",
-             [](DeckSpec& s) { s.NBRANCH = 2; s.segments_per_branch = 1; s.set("BR_LAST_SEG", {2}, 7); },
+             [](DeckPlan& s) { s.NBRANCH = 2; s.segments_per_branch = 1; s.set("BR_LAST_SEG", {2}, 7); },
              {"R007", "branch 2", "BR_LAST_SEG = 7", "1 .. NSEGMENT = 6"}},
-        Mend{"a branch ending at the last segment", [](DeckSpec& s) { s.set("BR_LAST_SEG", {1}, 6); }, {}},
-        Mend{"a downstream head beyond the grid", [](DeckSpec& s) { s.set("BR_DOWN_HEAD_SEG", {1}, 7); },
+        Mend{"a branch ending at the last segment", [](DeckPlan& s) { s.set("BR_LAST_SEG", {1}, 6); }, {}},
+        Mend{"a downstream head beyond the grid", [](DeckPlan& s) { s.set("BR_DOWN_HEAD_SEG", {1}, 7); },
              {"R007", "BR_DOWN_HEAD_SEG = 7", "up to NSEGMENT = 6"}},
-        Mend{"an external upstream head (-1)", [](DeckSpec& s) { s.set("BR_UP_HEAD_SEG", {1}, -1); }, {}},
+        Mend{"an external upstream head (-1)", [](DeckPlan& s) { s.set("BR_UP_HEAD_SEG", {1}, -1); }, {}},
         Mend{"a structure-fed upstream end (minus a segment)",
-             [](DeckSpec& s) { s.set("BR_UP_HEAD_SEG", {1}, -5); }, {}},
-        Mend{"a pipe from segment 0", [](DeckSpec& s) { s.NFAMP = 1; s.set("CR031_1", {1}, 0); },
+             [](DeckPlan& s) { s.set("BR_UP_HEAD_SEG", {1}, -5); }, {}},
+        Mend{"a pipe from segment 0", [](DeckPlan& s) { s.NFAMP = 1; s.set("CR031_1", {1}, 0); },
              {"R031", "pipe 1", "CR031_1 = 0", "1 .. NSEGMENT = 6"}},
-        Mend{"a pipe without a second end", [](DeckSpec& s) { s.NFAMP = 1; s.set("CR031_2", {1}, 0); }, {}},
+        Mend{"a pipe without a second end", [](DeckPlan& s) { s.NFAMP = 1; s.set("CR031_2", {1}, 0); }, {}},
         Mend{"a spillway into a segment past the grid",
-             [](DeckSpec& s) { s.NFAMS = 1; s.set("CR034_2", {1}, 7); },
+             [](DeckPlan& s) { s.NFAMS = 1; s.set("CR034_2", {1}, 7); },
              {"R034", "spillway 1", "CR034_2 = 7", "0 .. NSEGMENT = 6"}},
-        Mend{"a gate from a negative segment", [](DeckSpec& s) { s.NFAMG = 2; s.set("CR038_1", {2}, -1); },
+        Mend{"a gate from a negative segment", [](DeckPlan& s) { s.NFAMG = 2; s.set("CR038_1", {2}, -1); },
              {"R038", "gate 2", "CR038_1 = -1", "1 .. NSEGMENT = 6"}},
-        Mend{"a gate into a negative segment", [](DeckSpec& s) { s.NFAMG = 1; s.set("CR038_2", {1}, -3); },
+        Mend{"a gate into a negative segment", [](DeckPlan& s) { s.NFAMG = 1; s.set("CR038_2", {1}, -3); },
              {"R038", "gate 1", "CR038_2 = -3", "0 .. NSEGMENT = 6"}},
-        Mend{"a pump drawing past the grid", [](DeckSpec& s) { s.NFAMU = 1; s.set("CR043_1", {1}, 7); },
+        Mend{"a pump drawing past the grid", [](DeckPlan& s) { s.NFAMU = 1; s.set("CR043_1", {1}, 7); },
              {"R043", "pump 1", "CR043_1 = 7", "1 .. NSEGMENT = 6"}},
-        Mend{"a pump with no receiving segment", [](DeckSpec& s) { s.NFAMU = 1; s.set("CR043_2", {1}, 0); },
+        Mend{"a pump with no receiving segment", [](DeckPlan& s) { s.NFAMU = 1; s.set("CR043_2", {1}, 0); },
              {}},
-        Mend{"a withdrawal from segment 0", [](DeckSpec& s) { s.NWITHDRAWAL = 2; s.set("IWD", {2}, 0); },
+        Mend{"a withdrawal from segment 0", [](DeckPlan& s) { s.NWITHDRAWAL = 2; s.set("IWD", {2}, 0); },
              {"R049", "withdrawal 2", "IWD = 0", "1 .. NSEGMENT = 6"}},
-        Mend{"a tributary past the grid", [](DeckSpec& s) { s.NTRIBUTARY = 1; s.set("ITR", {1}, 7); },
+        Mend{"a tributary past the grid", [](DeckPlan& s) { s.NTRIBUTARY = 1; s.set("ITR", {1}, 7); },
              {"R055", "tributary 1", "ITR = 7", "1 .. NSEGMENT = 6"}},
         Mend{"a weir outside the grid blocks no cell and is taken as it stands",
-             [](DeckSpec& s) { s.NINTWEIR = 1; s.set("WEIR_SEG", {1}, 0); }, {}},
-        Mend{"a snapshot segment past the grid", [](DeckSpec& s) { s.set("SNAPSHOT_SEGS", {2, 1}, 7); },
+             [](DeckPlan& s) { s.NINTWEIR = 1; s.set("WEIR_SEG", {1}, 0); }, {}},
+        Mend{"a snapshot segment past the grid", [](DeckPlan& s) { s.set("SNAPSHOT_SEGS", {2, 1}, 7); },
              {"R069", "waterbody 1, entry 2", "SNAPSHOT_SEGS = 7", "1 .. NSEGMENT = 6"}},
-        Mend{"a spreadsheet segment 0", [](DeckSpec& s) { s.set("SPREADSHEET_SEGS", {1, 1}, 0); },
+        Mend{"a spreadsheet segment 0", [](DeckPlan& s) { s.set("SPREADSHEET_SEGS", {1, 1}, 0); },
              {"R088", "SPREADSHEET_SEGS = 0", "1 .. NSEGMENT = 6"}},
-        Mend{"a time-series station at segment 0", [](DeckSpec& s) { s.set("TS_SEGS", {1}, 0); },
+        Mend{"a time-series station at segment 0", [](DeckPlan& s) { s.set("TS_SEGS", {1}, 0); },
              {"R107", "station 1", "TS_SEGS = 0", "1 .. NSEGMENT = 6"}},
         Mend{"a withdrawal-output segment past the grid",
-             [](DeckSpec& s) { s.set("NWITHDRAWAL_OUT", 1); s.set("WITHDRAWAL_OUT_SEGS", {1}, 7); },
+             [](DeckPlan& s) { s.set("NWITHDRAWAL_OUT", 1); s.set("WITHDRAWAL_OUT_SEGS", {1}, 7); },
              {"R112", "WITHDRAWAL_OUT_SEGS = 7", "1 .. NSEGMENT = 6"}}));
 
 }  // namespace

@@ -28,7 +28,7 @@ int lines_of(const Deck& d, const std::string& record) {
 // ---------------------------------------------------------------------------
 
 TEST(DeckWriterLayout, TitleBlockAndDimensionRecordsSitAtFixedLines) {
-    const Deck d = build_control_deck(DeckSpec{});
+    const Deck d = build_control_deck(DeckPlan{});
     EXPECT_EQ(d.record("TITLE").first_line, 1);
     EXPECT_EQ(d.record("TITLE").last_line, 13);
     const char* dims[] = {"DIM1", "DIM2", "DIM3", "DIM4"};
@@ -45,7 +45,7 @@ TEST(DeckWriterLayout, TitleBlockAndDimensionRecordsSitAtFixedLines) {
 }
 
 TEST(DeckWriterLayout, RecordsFollowEachOtherWithoutGapsUpToR209) {
-    DeckSpec s;
+    DeckPlan s;
     s.NWBODY = 3;
     s.NBRANCH = 4;
     s.NEPIPHYTON = 2;
@@ -72,7 +72,7 @@ TEST(DeckWriterLayout, RecordsFollowEachOtherWithoutGapsUpToR209) {
 // Line counts of single records as the counts of the case change.
 struct RecordLinesCase {
     const char* what;
-    std::function<void(DeckSpec&)> setup;
+    std::function<void(DeckPlan&)> setup;
     const char* record;
     int lines;
 };
@@ -83,60 +83,60 @@ class DeckWriterRecordLines : public ::testing::TestWithParam<RecordLinesCase> {
 
 TEST_P(DeckWriterRecordLines, RecordTakesExpectedLines) {
     const RecordLinesCase& c = GetParam();
-    DeckSpec s;
+    DeckPlan s;
     c.setup(s);
     const Deck d = build_control_deck(s);
     EXPECT_EQ(lines_of(d, c.record), c.lines) << c.what;
 }
 
-const auto none = [](DeckSpec&) {};
+const auto none = [](DeckPlan&) {};
 
 INSTANTIATE_TEST_SUITE_P(
     DeckCases, DeckWriterRecordLines,
     ::testing::Values(
         RecordLinesCase{"one branch", none, "R007", 3},
-        RecordLinesCase{"four branches", [](DeckSpec& s) { s.NBRANCH = 4; }, "R007", 6},
-        RecordLinesCase{"two waterbodies, three branches: R006", [](DeckSpec& s) { s.NWBODY = 2; s.NBRANCH = 3; },
+        RecordLinesCase{"four branches", [](DeckPlan& s) { s.NBRANCH = 4; }, "R007", 6},
+        RecordLinesCase{"two waterbodies, three branches: R006", [](DeckPlan& s) { s.NWBODY = 2; s.NBRANCH = 3; },
                         "R006", 4},
         RecordLinesCase{"ten step dates: nine and one",
-                        [](DeckSpec& s) { s.set("STEP_DATE_COUNT", 10); }, "R003", 4},
+                        [](DeckPlan& s) { s.set("STEP_DATE_COUNT", 10); }, "R003", 4},
         RecordLinesCase{"branches without structures take a line each in R020",
-                        [](DeckSpec& s) { s.NBRANCH = 3; s.structures = {0, 0, 0}; }, "R020", 3},
+                        [](DeckPlan& s) { s.NBRANCH = 3; s.structures = {0, 0, 0}; }, "R020", 3},
         RecordLinesCase{"twelve structures: nine and three",
-                        [](DeckSpec& s) { s.NBRANCH = 2; s.structures = {12, 0}; }, "R030", 3},
+                        [](DeckPlan& s) { s.NBRANCH = 2; s.structures = {12, 0}; }, "R030", 3},
         RecordLinesCase{"no pipes: headings and one blank line", none, "R031", 3},
-        RecordLinesCase{"three gates", [](DeckSpec& s) { s.NFAMG = 3; }, "R042", 5},
+        RecordLinesCase{"three gates", [](DeckPlan& s) { s.NFAMG = 3; }, "R042", 5},
         RecordLinesCase{"no withdrawals", none, "R049", 3},
-        RecordLinesCase{"ten tributaries", [](DeckSpec& s) { s.NTRIBUTARY = 10; }, "R055", 4},
+        RecordLinesCase{"ten tributaries", [](DeckPlan& s) { s.NTRIBUTARY = 10; }, "R055", 4},
         RecordLinesCase{"R059 is one line", none, "R059", 3},
         RecordLinesCase{"R061 skips two lines", none, "R061", 2},
         RecordLinesCase{"R062: one line per quantity", none, "R062", 15},
         RecordLinesCase{"R062 with twelve waterbodies: two lines per quantity",
-                        [](DeckSpec& s) { s.NWBODY = 12; s.NBRANCH = 12; }, "R062", 30},
+                        [](DeckPlan& s) { s.NWBODY = 12; s.NBRANCH = 12; }, "R062", 30},
         RecordLinesCase{"snapshot date count 0 still takes a line",
-                        [](DeckSpec& s) { s.set("SNAPSHOT_DATE_COUNT", {1}, 0); }, "R065", 1},
-        RecordLinesCase{"R117: one line per constituent", [](DeckSpec& s) { s.NALGAE = 2; s.NCBOD = 2; }, "R117",
+                        [](DeckPlan& s) { s.set("SNAPSHOT_DATE_COUNT", {1}, 0); }, "R065", 1},
+        RecordLinesCase{"R117: one line per constituent", [](DeckPlan& s) { s.NALGAE = 2; s.NCBOD = 2; }, "R117",
                         2 + 18},
         RecordLinesCase{"R119 with ten waterbodies: two lines per derived constituent",
-                        [](DeckSpec& s) { s.NWBODY = 10; s.NBRANCH = 10; }, "R119", 46},
+                        [](DeckPlan& s) { s.NWBODY = 10; s.NBRANCH = 10; }, "R119", 46},
         RecordLinesCase{"R121: one line per flux", none, "R121", 73},
         RecordLinesCase{"R129 with no tributaries: a blank line per constituent", none, "R129", 14},
         RecordLinesCase{"no algae: R138 headings and one line", none, "R138", 3},
-        RecordLinesCase{"two algal groups in R140", [](DeckSpec& s) { s.NALGAE = 2; }, "R140", 4},
-        RecordLinesCase{"R141 holds group 1", [](DeckSpec& s) { s.NEPIPHYTON = 2; }, "R141", 3},
-        RecordLinesCase{"R142: further groups without skipped lines", [](DeckSpec& s) { s.NEPIPHYTON = 3; }, "R142",
+        RecordLinesCase{"two algal groups in R140", [](DeckPlan& s) { s.NALGAE = 2; }, "R140", 4},
+        RecordLinesCase{"R141 holds group 1", [](DeckPlan& s) { s.NEPIPHYTON = 2; }, "R141", 3},
+        RecordLinesCase{"R142: further groups without skipped lines", [](DeckPlan& s) { s.NEPIPHYTON = 3; }, "R142",
                         2},
         RecordLinesCase{"no epiphyton: R147 still one group", none, "R147", 3},
-        RecordLinesCase{"R167: one line per epiphyton group", [](DeckSpec& s) { s.NEPIPHYTON = 2; }, "R167", 4},
-        RecordLinesCase{"R171: nine segments to a line", [](DeckSpec& s) { s.NBRANCH = 2; }, "R171", 2 + 2},
+        RecordLinesCase{"R167: one line per epiphyton group", [](DeckPlan& s) { s.NEPIPHYTON = 2; }, "R167", 4},
+        RecordLinesCase{"R171: nine segments to a line", [](DeckPlan& s) { s.NBRANCH = 2; }, "R171", 2 + 2},
         RecordLinesCase{"file names with no tributaries", none, "R187", 3},
-        RecordLinesCase{"file names per branch", [](DeckSpec& s) { s.NBRANCH = 4; }, "R196", 6}),
+        RecordLinesCase{"file names per branch", [](DeckPlan& s) { s.NBRANCH = 4; }, "R196", 6}),
     [](const ::testing::TestParamInfo<RecordLinesCase>& i) { return std::to_string(i.index); });
 
 TEST(DeckWriterLayout, EpiphytonContinuationRecordsOnlyWithSeveralGroups) {
-    const Deck one = build_control_deck(DeckSpec{});
+    const Deck one = build_control_deck(DeckPlan{});
     for (const char* id : {"R142", "R144", "R146"}) EXPECT_THROW(one.record(id), std::out_of_range) << id;
-    DeckSpec s;
+    DeckPlan s;
     s.NEPIPHYTON = 2;
     const Deck two = build_control_deck(s);
     // The second group's line follows the first directly.
@@ -147,7 +147,7 @@ TEST(DeckWriterLayout, EpiphytonContinuationRecordsOnlyWithSeveralGroups) {
 // How many lines each further element of a count adds to the whole deck.
 struct GrowthCase {
     const char* what;
-    std::function<void(DeckSpec&, int)> set;
+    std::function<void(DeckPlan&, int)> set;
     int lines_per_element;  // from 1 to n elements (n <= 9)
     bool empty_as_one;      // 0 elements take as many lines as 1
 };
@@ -159,7 +159,7 @@ class DeckWriterGrowth : public ::testing::TestWithParam<GrowthCase> {};
 TEST_P(DeckWriterGrowth, DeckGrowsByLinesPerElement) {
     const GrowthCase& c = GetParam();
     const auto lines = [&](int n) {
-        DeckSpec s;
+        DeckPlan s;
         c.set(s, n);
         return static_cast<int>(build_control_deck(s).lines().size());
     };
@@ -171,19 +171,19 @@ TEST_P(DeckWriterGrowth, DeckGrowsByLinesPerElement) {
 
 INSTANTIATE_TEST_SUITE_P(
     DeckCases, DeckWriterGrowth,
-    ::testing::Values(GrowthCase{"pipes", [](DeckSpec& s, int n) { s.NFAMP = n; }, 3, true},
-                      GrowthCase{"spillways", [](DeckSpec& s, int n) { s.NFAMS = n; }, 4, true},
-                      GrowthCase{"gates", [](DeckSpec& s, int n) { s.NFAMG = n; }, 5, true},
-                      GrowthCase{"pumps", [](DeckSpec& s, int n) { s.NFAMU = n; }, 2, true},
-                      GrowthCase{"internal weirs", [](DeckSpec& s, int n) { s.NINTWEIR = n; }, 0, true},
-                      GrowthCase{"withdrawals", [](DeckSpec& s, int n) { s.NWITHDRAWAL = n; }, 0, true},
-                      GrowthCase{"tributaries: three file names each", [](DeckSpec& s, int n) { s.NTRIBUTARY = n; },
+    ::testing::Values(GrowthCase{"pipes", [](DeckPlan& s, int n) { s.NFAMP = n; }, 3, true},
+                      GrowthCase{"spillways", [](DeckPlan& s, int n) { s.NFAMS = n; }, 4, true},
+                      GrowthCase{"gates", [](DeckPlan& s, int n) { s.NFAMG = n; }, 5, true},
+                      GrowthCase{"pumps", [](DeckPlan& s, int n) { s.NFAMU = n; }, 2, true},
+                      GrowthCase{"internal weirs", [](DeckPlan& s, int n) { s.NINTWEIR = n; }, 0, true},
+                      GrowthCase{"withdrawals", [](DeckPlan& s, int n) { s.NWITHDRAWAL = n; }, 0, true},
+                      GrowthCase{"tributaries: three file names each", [](DeckPlan& s, int n) { s.NTRIBUTARY = n; },
                                  3, true},
-                      GrowthCase{"generic constituents", [](DeckSpec& s, int n) { s.NGENERIC = n; }, 8, false},
-                      GrowthCase{"suspended solids", [](DeckSpec& s, int n) { s.NSOLIDS = n; }, 7, false},
-                      GrowthCase{"algal groups", [](DeckSpec& s, int n) { s.NALGAE = n; }, 11, false},
-                      GrowthCase{"CBOD groups", [](DeckSpec& s, int n) { s.NCBOD = n; }, 9, false},
-                      GrowthCase{"epiphyton groups", [](DeckSpec& s, int n) { s.NEPIPHYTON = n; }, 8, true}),
+                      GrowthCase{"generic constituents", [](DeckPlan& s, int n) { s.NGENERIC = n; }, 8, false},
+                      GrowthCase{"suspended solids", [](DeckPlan& s, int n) { s.NSOLIDS = n; }, 7, false},
+                      GrowthCase{"algal groups", [](DeckPlan& s, int n) { s.NALGAE = n; }, 11, false},
+                      GrowthCase{"CBOD groups", [](DeckPlan& s, int n) { s.NCBOD = n; }, 9, false},
+                      GrowthCase{"epiphyton groups", [](DeckPlan& s, int n) { s.NEPIPHYTON = n; }, 8, true}),
     [](const ::testing::TestParamInfo<GrowthCase>& i) { return std::to_string(i.index); });
 
 // ---------------------------------------------------------------------------
@@ -239,7 +239,7 @@ void expect_reads_back(const Deck& d, const std::string& what) {
 
 struct ReadBackCase {
     const char* what;
-    std::function<void(DeckSpec&)> setup;
+    std::function<void(DeckPlan&)> setup;
 };
 
 std::ostream& operator<<(std::ostream& o, const ReadBackCase& c) { return o << c.what; }
@@ -247,12 +247,12 @@ std::ostream& operator<<(std::ostream& o, const ReadBackCase& c) { return o << c
 class DeckWriterReadBackCases : public ::testing::TestWithParam<ReadBackCase> {};
 
 TEST_P(DeckWriterReadBackCases, EveryStatementReadsBackWithItsRecordLayout) {
-    DeckSpec s;
+    DeckPlan s;
     GetParam().setup(s);
     expect_reads_back(build_control_deck(s), GetParam().what);
 }
 
-void everything(DeckSpec& s) {
+void everything(DeckPlan& s) {
     s.NWBODY = 3;
     s.NBRANCH = 4;
     s.NTRIBUTARY = 2;
@@ -265,14 +265,14 @@ void everything(DeckSpec& s) {
 
 INSTANTIATE_TEST_SUITE_P(
     DeckCases, DeckWriterReadBackCases,
-    ::testing::Values(ReadBackCase{"default", [](DeckSpec&) {}},
+    ::testing::Values(ReadBackCase{"default", [](DeckPlan&) {}},
                       ReadBackCase{"default with every count", everything},
                       ReadBackCase{"sentinel, one of each, nothing optional",
-                                   [](DeckSpec& s) {
+                                   [](DeckPlan& s) {
                                        s.sentinel = true;
                                        s.structures = {0};
                                    }},
-                      ReadBackCase{"sentinel with every count", [](DeckSpec& s) {
+                      ReadBackCase{"sentinel with every count", [](DeckPlan& s) {
                                        everything(s);
                                        s.sentinel = true;
                                        s.r002_ignored_reals = true;
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReadBackCase>& i) { return std::to_string(i.index); });
 
 TEST(DeckWriterReadBack, RealsWrittenWithoutPointReadWithImpliedDecimals) {
-    DeckSpec s;
+    DeckPlan s;
     s.set("BR_SLOPE", {1}, 0.005);
     s.set("CR172_3", {1}, 1.25);
     s.set("START_DAY", 60.0);
@@ -294,7 +294,7 @@ TEST(DeckWriterReadBack, RealsWrittenWithoutPointReadWithImpliedDecimals) {
     expect_reads_back(d, "raw reals");
 
     // Without the raw option a real carries its point, whatever its field's decimals.
-    DeckSpec p;
+    DeckPlan p;
     p.set("BR_SLOPE", {1}, 5.0);
     const Deck dp = build_control_deck(p);
     EXPECT_NE(dp.field("BR_SLOPE", {1}).cell.find('.'), std::string::npos);
@@ -304,7 +304,7 @@ TEST(DeckWriterReadBack, RealsWrittenWithoutPointReadWithImpliedDecimals) {
 // ---------------------------------------------------------------------------
 
 TEST(DeckWriterSentinel, EveryFieldGetsADistinctValue) {
-    DeckSpec s;
+    DeckPlan s;
     s.sentinel = true;
     s.NWBODY = 3;
     s.NBRANCH = 4;
@@ -342,7 +342,7 @@ TEST(DeckWriterSentinel, EveryFieldGetsADistinctValue) {
 }
 
 TEST(DeckWriterSentinel, SetValuesWinOverSentinelsAndDefaults) {
-    DeckSpec s;
+    DeckPlan s;
     s.sentinel = true;
     s.set("PRINTER_WORD", word("III"));
     s.set("ICE_WORD", {1}, "ON");
@@ -360,7 +360,7 @@ TEST(DeckWriterSentinel, SetValuesWinOverSentinelsAndDefaults) {
 // ---------------------------------------------------------------------------
 
 TEST(DeckWriterTruncation, DeckEndsAfterOrInsideARecord) {
-    const Deck d = build_control_deck(DeckSpec{});
+    const Deck d = build_control_deck(DeckPlan{});
     const Deck after = d.truncated_after("R062");
     EXPECT_EQ(static_cast<int>(after.lines().size()), d.record("R062").last_line);
     const Deck inside = d.truncated_inside("R007", 2);
@@ -384,7 +384,7 @@ class DeckWriterGrid : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(DeckWriterGrid, SegmentsOfBranchesAndElementsAreValid) {
     const GridCase& g = GetParam();
-    DeckSpec s;
+    DeckPlan s;
     s.NWBODY = g.nwb;
     s.NBRANCH = g.nbr;
     s.NTRIBUTARY = g.ntr;

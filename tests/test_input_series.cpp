@@ -429,13 +429,13 @@ TEST(InputSeriesOpen, AHeadConcentrationFileEndingInsideAGroupStopsTheRun) {
 // carry the run to its end day.
 TEST(InputSeriesOpen, TheSeriesFilesOfADeckServeARunToItsEndDay) {
     TempDir dir;
-    zv::test::DeckSpec spec;
-    spec.NBRANCH = 2;
-    spec.NTRIBUTARY = 1;
-    spec.NWITHDRAWAL = 1;
-    spec.NFAMG = 1;
-    spec.constituents = true;
-    const zv::test::Deck deck = zv::test::build_control_deck(spec);
+    zv::test::DeckPlan plan;
+    plan.NBRANCH = 2;
+    plan.NTRIBUTARY = 1;
+    plan.NWITHDRAWAL = 1;
+    plan.NFAMG = 1;
+    plan.constituents = true;
+    const zv::test::Deck deck = zv::test::build_control_deck(plan);
     constexpr int kHeadBottom = 5;
     zv::test::write_series_files_for_deck(deck, dir.path(), kHeadBottom);
 
@@ -445,7 +445,7 @@ TEST(InputSeriesOpen, TheSeriesFilesOfADeckServeARunToItsEndDay) {
     d.NWITHDRAWAL = 1;
     d.NFAMG = 1;
     d.NSTRUCTURE = 1;
-    auto m = series_model(d, {2}, spec.segments_per_branch);
+    auto m = series_model(d, {2}, plan.segments_per_branch);
     Model& md = *m;
     ASSERT_EQ(md.dim.NSEGMENT, deck.integer("NSEGMENT"));
     zv::Boundaries& b = md.bnd;

@@ -527,24 +527,24 @@ TEST(RestartReader, AMissingOrUnnamedFileEndsTheRun) {
 // continued run writes at the end is the one that the whole run wrote.
 TEST(RestartRun, AContinuedRunEndsInTheStateOfTheWholeRun) {
     auto deck_for = [](bool continued) {
-        test::DeckSpec spec;
-        spec.NBRANCH = 2;
-        spec.constituents = true;
-        spec.set("RESTART_OUT_WORD", test::word("ON"));
-        spec.set("RESTART_DATE_COUNT", 2);
-        spec.set("RESTART_DATES", {1}, 1.5);
-        spec.set("RESTART_DATES", {2}, 2.0);
-        spec.set("RESTART_FREQ", {1}, 1.0);
-        spec.set("RESTART_FREQ", {2}, 1.0);
-        spec.set("RESTART_FILE_NAME", "rso1.opt");
-        spec.set("RESTART_IN_WORD", test::word(continued ? "ON" : "OFF"));
-        return std::make_pair(spec, test::build_control_deck(spec));
+        test::DeckPlan plan;
+        plan.NBRANCH = 2;
+        plan.constituents = true;
+        plan.set("RESTART_OUT_WORD", test::word("ON"));
+        plan.set("RESTART_DATE_COUNT", 2);
+        plan.set("RESTART_DATES", {1}, 1.5);
+        plan.set("RESTART_DATES", {2}, 2.0);
+        plan.set("RESTART_FREQ", {1}, 1.0);
+        plan.set("RESTART_FREQ", {2}, 1.0);
+        plan.set("RESTART_FILE_NAME", "rso1.opt");
+        plan.set("RESTART_IN_WORD", test::word(continued ? "ON" : "OFF"));
+        return std::make_pair(plan, test::build_control_deck(plan));
     };
-    const auto [spec, whole] = deck_for(false);
+    const auto [plan, whole] = deck_for(false);
     test::TempDir a;
     whole.write_file(a.file("zv_con.npt"));
     test::write_start_files_for_deck(whole, a.path());
-    test::write_series_files_for_deck(whole, a.path(), spec.NLAYER - 1);
+    test::write_series_files_for_deck(whole, a.path(), plan.NLAYER - 1);
     std::string console;
     ASSERT_EQ(test::run_zv(a, console), 0) << console;
     if (!a.exists("rso1.opt")) GTEST_SKIP() << "needs the restart stage wired";

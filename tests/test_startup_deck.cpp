@@ -24,15 +24,15 @@ class StartupOnWrittenDeck : public ::testing::TestWithParam<StartupCase> {};
 
 TEST_P(StartupOnWrittenDeck, RunsToNormalTermination) {
     const StartupCase& c = GetParam();
-    DeckSpec spec;
-    spec.NWBODY = c.nwbody;
-    spec.NBRANCH = c.nbranch;
-    spec.constituents = c.constituents;
-    const Deck deck = build_control_deck(spec);
+    DeckPlan plan;
+    plan.NWBODY = c.nwbody;
+    plan.NBRANCH = c.nbranch;
+    plan.constituents = c.constituents;
+    const Deck deck = build_control_deck(plan);
     TempDir dir;
     deck.write_file(dir.file("zv_con.npt"));
     write_start_files_for_deck(deck, dir.path());
-    write_series_files_for_deck(deck, dir.path(), spec.NLAYER - 1);
+    write_series_files_for_deck(deck, dir.path(), plan.NLAYER - 1);
     std::string console;
     const int status = run_zv(dir, console);
     EXPECT_EQ(status, 0) << console;
@@ -51,22 +51,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupOnWrittenDeck,
 // waterbody coefficient series, given short-wave radiation and an external
 // head at the downstream end.
 TEST(StartupOnWrittenDeck, EveryInputKindIsOpenedAndTheRunEndsNormally) {
-    DeckSpec spec;
-    spec.NBRANCH = 2;
-    spec.NTRIBUTARY = 2;
-    spec.NWITHDRAWAL = 1;
-    spec.NFAMG = 1;
-    spec.constituents = true;
-    spec.set_all("PRECIPITATION_WORD", word("ON"));
-    spec.set_all("DTRIB_WORD", word("ON"));
-    spec.set_all("WB_SERIES_WORD", word("ON"));
-    spec.set_all("RADIATION_WORD", word("ON"));
-    spec.set("BR_DOWN_HEAD_SEG", {2}, -1);
-    const Deck deck = build_control_deck(spec);
+    DeckPlan plan;
+    plan.NBRANCH = 2;
+    plan.NTRIBUTARY = 2;
+    plan.NWITHDRAWAL = 1;
+    plan.NFAMG = 1;
+    plan.constituents = true;
+    plan.set_all("PRECIPITATION_WORD", word("ON"));
+    plan.set_all("DTRIB_WORD", word("ON"));
+    plan.set_all("WB_SERIES_WORD", word("ON"));
+    plan.set_all("RADIATION_WORD", word("ON"));
+    plan.set("BR_DOWN_HEAD_SEG", {2}, -1);
+    const Deck deck = build_control_deck(plan);
     TempDir dir;
     deck.write_file(dir.file("zv_con.npt"));
     write_start_files_for_deck(deck, dir.path());
-    write_series_files_for_deck(deck, dir.path(), spec.NLAYER - 1);
+    write_series_files_for_deck(deck, dir.path(), plan.NLAYER - 1);
     std::string console;
     const int status = run_zv(dir, console);
     EXPECT_EQ(status, 0) << console;
