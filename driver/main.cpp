@@ -5,10 +5,10 @@
 #include <new>
 #include <string>
 
-#include "driver/fatal.h"
-#include "driver/model.h"
+#include "driver/core/console.h"
+#include "driver/core/fatal.h"
 #include "driver/run.h"
-#include "output_pages/console_line.h"
+#include "driver/state/model.h"
 
 int main() {
     auto model = std::make_unique<zv::Model>();

@@ -1,10 +1,10 @@
 #include "driver/run.h"
 
-#include "driver/model.h"
-#include "driver/platform_clock.h"
-#include "driver/run_end.h"
-#include "driver/startup.h"
-#include "driver/time_loop.h"
+#include "driver/core/platform_clock.h"
+#include "driver/outputs/run_end.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "driver/step/time_loop.h"
 
 namespace zv {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/fatal.h"
-#include "driver/model.h"
+#include "driver/core/fatal.h"
+#include "driver/state/model.h"
 
 namespace zv {
 

@@ -5,7 +5,7 @@
 // as their second (1: towards the higher index, 2: towards the lower).
 #pragma once
 
-#include "driver/array.h"
+#include "driver/core/array.h"
 
 namespace zv {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "driver/model.h"
-#include "driver/storage.h"
+#include "driver/state/model.h"
+#include "driver/state/storage.h"
 
 namespace zv {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "driver/array.h"
+#include "driver/core/array.h"
 
 namespace zv {
 

@@ -1,7 +1,7 @@
 #include "hydraulics/head_interface_storage.h"
 
-#include "driver/model.h"
-#include "driver/storage.h"
+#include "driver/state/model.h"
+#include "driver/state/storage.h"
 
 namespace zv {
 

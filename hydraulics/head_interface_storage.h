@@ -1,7 +1,7 @@
 // Private storage of the internal-head interface between waterbodies.
 #pragma once
 
-#include "driver/array.h"
+#include "driver/core/array.h"
 
 namespace zv {
 

@@ -1,6 +1,6 @@
 #include "hydraulics/water_density_model.h"
 
-#include "driver/model.h"
+#include "driver/state/model.h"
 #include "hydraulics/water_density.h"
 
 namespace zv {

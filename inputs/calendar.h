@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "driver/text.h"
+#include "driver/core/text.h"
 
 namespace zv {
 

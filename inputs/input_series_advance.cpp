@@ -1,8 +1,8 @@
 // Advance of the time-varying inputs to the model day.
 #include <algorithm>
 
-#include "driver/fatal.h"
-#include "driver/model.h"
+#include "driver/core/fatal.h"
+#include "driver/state/model.h"
 #include "inputs/input_series.h"
 #include "inputs/input_series_records.h"
 

@@ -1,7 +1,7 @@
 // Interpolation of the time-varying inputs to the model day.
 #include <cmath>
 
-#include "driver/model.h"
+#include "driver/state/model.h"
 #include "inputs/input_series.h"
 
 namespace zv {

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/file_units.h"
-#include "driver/model.h"
-#include "driver/record_layout.h"
-#include "driver/storage.h"
-#include "driver/unit_numbers.h"
+#include "driver/core/file_units.h"
+#include "driver/core/record_layout.h"
+#include "driver/state/model.h"
+#include "driver/state/storage.h"
+#include "driver/state/unit_numbers.h"
 #include "inputs/input_series.h"
 #include "inputs/input_series_records.h"
 

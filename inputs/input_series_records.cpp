@@ -2,9 +2,9 @@
 
 #include <charconv>
 
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/record_layout.h"
+#include "driver/core/fatal.h"
+#include "driver/core/record_layout.h"
+#include "driver/state/model.h"
 
 namespace zv::input_series {
 

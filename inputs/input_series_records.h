@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/array.h"
+#include "driver/core/array.h"
 
 namespace zv {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/array.h"
+#include "driver/core/array.h"
 
 namespace zv {
 

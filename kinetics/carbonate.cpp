@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "driver/model.h"
+#include "driver/state/model.h"
 
 namespace zv {
 

@@ -3,7 +3,7 @@
 // operations, with the few values the module keeps between calls.
 #pragma once
 
-#include "driver/array.h"
+#include "driver/core/array.h"
 
 namespace zv {
 

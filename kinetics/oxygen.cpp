@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/model.h"
+#include "driver/state/model.h"
 
 namespace zv {
 

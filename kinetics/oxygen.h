@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "driver/text.h"
+#include "driver/core/text.h"
 
 namespace zv {
 

@@ -4,19 +4,14 @@
 #include <cstdio>
 #include <limits>
 
-#include "driver/model.h"
-#include "driver/record_layout.h"
+#include "driver/core/console.h"
+#include "driver/core/record_layout.h"
+#include "driver/state/model.h"
 
 namespace zv {
 
 namespace {
 constexpr std::string_view kProgressLayout = "(A,F9.3,A,I0,T30,A,I0,T46,A,I0,T60,A,I0)";
-}
-
-void write_console(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 std::int32_t truncated_seconds(double seconds) {

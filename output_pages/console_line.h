@@ -1,20 +1,15 @@
-// The console: the progress line of the run and the one place where text
-// goes to the standard output.
+// The console progress line of the run.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "driver/text.h"
+#include "driver/core/text.h"
 
 namespace zv {
 
 struct Model;
-
-// Writes text and a line end to the standard output and flushes it, so the
-// console shows the run's progress as it goes.
-void write_console(std::string_view text);
 
 // The integer part of a step in seconds, cut toward zero; a value outside
 // the 32-bit range (or not a number) gives the nearest end of the range.

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/record_layout.h"
-#include "driver/snapshot_file.h"
+#include "driver/core/fatal.h"
+#include "driver/core/record_layout.h"
+#include "driver/outputs/snapshot_file.h"
+#include "driver/state/model.h"
 
 namespace zv {
 

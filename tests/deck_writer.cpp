@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "driver/record_layout.h"
+#include "driver/core/record_layout.h"
 
 namespace zv::test {
 

@@ -59,7 +59,7 @@
 #include <variant>
 #include <vector>
 
-#include "driver/file_units.h"
+#include "driver/core/file_units.h"
 
 namespace zv::test {
 

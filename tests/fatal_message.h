@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/fatal.h"
+#include "driver/core/fatal.h"
 
 namespace zv::test {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "deck_writer.h"
-#include "driver/file_units.h"
-#include "driver/record_layout.h"
+#include "driver/core/file_units.h"
+#include "driver/core/record_layout.h"
 
 namespace zv::test {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 
 namespace zv::test {
 

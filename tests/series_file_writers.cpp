@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "driver/file_units.h"
-#include "driver/record_layout.h"
 #include "deck_writer.h"
+#include "driver/core/file_units.h"
+#include "driver/core/record_layout.h"
 #include "input_file_writers.h"
 
 namespace zv::test {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/active_lists.h"
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/startup/active_lists.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "driver/array.h"
-#include "driver/fatal.h"
-#include "driver/text.h"
+#include "driver/core/array.h"
+#include "driver/core/fatal.h"
+#include "driver/core/text.h"
 
 using zv::Array;
 using zv::View;

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/bathymetry.h"
-#include "driver/fatal.h"
-#include "driver/model.h"
 #include "deck_writer.h"
-#include "driver/graph_file.h"
-#include "driver/startup.h"
+#include "driver/core/fatal.h"
+#include "driver/startup/bathymetry.h"
+#include "driver/startup/graph_file.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 #include "input_file_writers.h"
 #include "temp_dir.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/branch_connections.h"
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/core/fatal.h"
+#include "driver/startup/branch_connections.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/branch_elevations.h"
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/core/fatal.h"
+#include "driver/startup/branch_elevations.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 #include "fatal_message.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <memory>
 
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 #include "kinetics/carbonate.h"
 #include "model_fixture.h"
 

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "deck_writer.h"
-#include "driver/control_file.h"
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/record_layout.h"
-#include "driver/startup.h"
+#include "driver/core/fatal.h"
+#include "driver/core/record_layout.h"
+#include "driver/startup/control_file.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 #include "temp_dir.h"
 
 namespace zv::test {

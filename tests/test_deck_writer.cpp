@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "deck_writer.h"
-#include "driver/file_units.h"
-#include "driver/record_layout.h"
-#include "driver/text.h"
+#include "driver/core/file_units.h"
+#include "driver/core/record_layout.h"
+#include "driver/core/text.h"
 #include "temp_dir.h"
 
 namespace zv::test {

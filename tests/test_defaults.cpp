@@ -3,9 +3,9 @@
 // what is left as the readers stored it.
 #include <gtest/gtest.h>
 
-#include "driver/defaults.h"
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/startup/defaults.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 
 namespace zv {
 namespace {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "driver/element_links.h"
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/core/fatal.h"
+#include "driver/startup/element_links.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 
 namespace {
 

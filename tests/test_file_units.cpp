@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/fatal.h"
-#include "driver/file_units.h"
+#include "driver/core/fatal.h"
+#include "driver/core/file_units.h"
 #include "temp_dir.h"
 
 using zv::FileUnits;

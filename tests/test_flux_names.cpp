@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/kinetic_flux_names.h"
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/startup/kinetic_flux_names.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "driver/model.h"
+#include "driver/state/model.h"
 #include "hydraulics/gas_transfer.h"
 
 namespace {

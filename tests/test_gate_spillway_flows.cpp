@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "driver/model.h"
-#include "driver/startup.h"
-#include "driver/storage.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "driver/state/storage.h"
 #include "hydraulics/gate_spillway_flows.h"
 
 namespace {

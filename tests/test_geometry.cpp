@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal.h"
-#include "driver/geometry.h"
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/core/fatal.h"
+#include "driver/startup/geometry.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 #include "fatal_message.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/fatal.h"
-#include "driver/graph_file.h"
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/core/fatal.h"
+#include "driver/startup/graph_file.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 #include "input_file_writers.h"
 #include "temp_dir.h"
 

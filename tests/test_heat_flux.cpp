@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/core/fatal.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 #include "heat_transport/surface_heat.h"
 #include "model_fixture.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal.h"
-#include "driver/initial_fields.h"
-#include "driver/initial_switches.h"
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/core/fatal.h"
+#include "driver/startup/initial_fields.h"
+#include "driver/startup/initial_switches.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 #include "hydraulics/water_density.h"
 #include "hydraulics/water_density_model.h"
 #include "series_file_writers.h"

@@ -6,11 +6,11 @@
 #include <limits>
 #include <string>
 
-#include "driver/fatal.h"
-#include "driver/initial_switches.h"
-#include "driver/message_files.h"
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/core/fatal.h"
+#include "driver/startup/initial_switches.h"
+#include "driver/startup/startup.h"
+#include "driver/state/message_files.h"
+#include "driver/state/model.h"
 #include "input_file_writers.h"
 #include "temp_dir.h"
 

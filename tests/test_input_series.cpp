@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/startup.h"
-#include "driver/storage.h"
-#include "inputs/input_series.h"
 #include "deck_writer.h"
+#include "driver/core/fatal.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "driver/state/storage.h"
+#include "fatal_message.h"
+#include "inputs/input_series.h"
 #include "series_file_writers.h"
 #include "temp_dir.h"
-#include "fatal_message.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/model.h"
-#include "driver/option_switches.h"
-#include "driver/startup.h"
+#include "driver/startup/option_switches.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 
 namespace zv {
 namespace {

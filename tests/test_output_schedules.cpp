@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/output_schedules.h"
-#include "driver/startup.h"
+#include "driver/core/fatal.h"
+#include "driver/outputs/output_schedules.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 #include "kinetics/oxygen.h"
 #include "model_fixture.h"
 

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "driver/output_schedules.h"
-#include "driver/profile_files.h"
-#include "driver/snapshot_file.h"
+#include "driver/outputs/output_schedules.h"
+#include "driver/outputs/profile_files.h"
+#include "driver/outputs/snapshot_file.h"
 #include "fatal_message.h"
-#include "test_profile_files_case.h"
 #include "golden_files.h"
+#include "test_profile_files_case.h"
 
 namespace {
 

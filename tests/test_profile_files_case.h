@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/model.h"
-#include "driver/profile_files.h"
-#include "driver/startup.h"
-#include "driver/storage.h"
-#include "temp_dir.h"
+#include "driver/outputs/profile_files.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "driver/state/storage.h"
 #include "golden_files.h"
+#include "temp_dir.h"
 
 namespace zv::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/profile_files.h"
+#include "driver/outputs/profile_files.h"
 #include "test_profile_files_case.h"
 
 namespace {

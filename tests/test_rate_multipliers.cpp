@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "driver/model.h"
+#include "driver/state/model.h"
 #include "kinetics/rate_multipliers.h"
 #include "model_fixture.h"
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/array.h"
-#include "driver/fatal.h"
-#include "driver/file_units.h"
-#include "driver/record_layout.h"
-#include "driver/text.h"
-#include "temp_dir.h"
+#include "driver/core/array.h"
+#include "driver/core/fatal.h"
+#include "driver/core/file_units.h"
+#include "driver/core/record_layout.h"
+#include "driver/core/text.h"
 #include "fatal_message.h"
+#include "temp_dir.h"
 
 namespace io = zv::io;
 using zv::FileUnits;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_units.h"
-#include "driver/record_layout.h"
+#include "driver/core/file_units.h"
+#include "driver/core/record_layout.h"
 #include "temp_dir.h"
 
 namespace io = zv::io;

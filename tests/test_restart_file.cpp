@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "deck_writer.h"
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/restart_file.h"
-#include "driver/startup.h"
+#include "driver/core/fatal.h"
+#include "driver/outputs/restart_file.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 #include "fatal_message.h"
 #include "input_file_writers.h"
 #include "series_file_writers.h"

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/record_layout.h"
-#include "driver/run_end.h"
+#include "driver/core/fatal.h"
+#include "driver/core/record_layout.h"
+#include "driver/outputs/run_end.h"
+#include "driver/state/model.h"
 #include "temp_dir.h"
 #include "test_time_loop_fixture.h"
 

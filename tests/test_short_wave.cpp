@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 #include "heat_transport/surface_heat.h"
 #include "model_fixture.h"
 

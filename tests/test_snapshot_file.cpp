@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/run_statistics.h"
-#include "driver/snapshot_file.h"
-#include "driver/startup.h"
-#include "driver/storage.h"
+#include "driver/core/fatal.h"
+#include "driver/outputs/run_statistics.h"
+#include "driver/outputs/snapshot_file.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "driver/state/storage.h"
+#include "golden_files.h"
 #include "output_pages/snapshot_pages.h"
 #include "temp_dir.h"
-#include "golden_files.h"
 
 namespace {
 

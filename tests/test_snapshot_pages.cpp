@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/core/fatal.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "golden_files.h"
 #include "output_pages/snapshot_pages.h"
 #include "temp_dir.h"
-#include "golden_files.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/startup.h"
-#include "driver/storage.h"
+#include "driver/core/fatal.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "driver/state/storage.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/constituent_index.h"
+#include "driver/state/constituent_index.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/model.h"
-#include "driver/startup.h"
-#include "driver/unit_numbers.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "driver/state/unit_numbers.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "driver/model.h"
-#include "driver/startup.h"
-#include "driver/views.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "driver/state/views.h"
 
 namespace {
 

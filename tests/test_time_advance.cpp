@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/time_advance.h"
+#include "driver/core/fatal.h"
+#include "driver/state/model.h"
+#include "driver/step/time_advance.h"
 #include "inputs/calendar.h"
 #include "test_time_loop_fixture.h"
 

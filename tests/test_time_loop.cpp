@@ -6,10 +6,10 @@
 #include <limits>
 #include <string>
 
-#include "driver/fatal.h"
-#include "driver/model.h"
-#include "driver/run_end.h"
-#include "driver/time_loop.h"
+#include "driver/core/fatal.h"
+#include "driver/outputs/run_end.h"
+#include "driver/state/model.h"
+#include "driver/step/time_loop.h"
 #include "temp_dir.h"
 #include "test_time_loop_fixture.h"
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "driver/file_units.h"
-#include "driver/model.h"
-#include "driver/startup.h"
+#include "driver/core/file_units.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
 #include "inputs/calendar.h"
 #include "temp_dir.h"
 

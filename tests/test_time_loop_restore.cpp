@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/model.h"
-#include "driver/time_loop.h"
+#include "driver/state/model.h"
+#include "driver/step/time_loop.h"
 #include "test_time_loop_fixture.h"
 
 namespace {

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "driver/daily_temperatures.h"
-#include "driver/model.h"
-#include "driver/startup.h"
-#include "driver/time_loop.h"
-#include "driver/timeseries_files.h"
-#include "driver/unit_numbers.h"
+#include "driver/outputs/daily_temperatures.h"
+#include "driver/outputs/timeseries_files.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "driver/state/unit_numbers.h"
+#include "driver/step/time_loop.h"
 #include "fatal_message.h"
+#include "golden_files.h"
 #include "input_file_writers.h"
 #include "temp_dir.h"
-#include "golden_files.h"
 
 namespace {
 

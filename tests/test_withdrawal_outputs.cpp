@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "driver/model.h"
-#include "driver/startup.h"
-#include "driver/unit_numbers.h"
-#include "driver/withdrawal_outputs.h"
+#include "driver/outputs/withdrawal_outputs.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "driver/state/unit_numbers.h"
 #include "fatal_message.h"
+#include "golden_files.h"
 #include "input_file_writers.h"
 #include "temp_dir.h"
-#include "golden_files.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/model.h"
-#include "driver/startup.h"
-#include "driver/storage.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "driver/state/storage.h"
 #include "hydraulics/withdrawal_zones.h"
 
 namespace {

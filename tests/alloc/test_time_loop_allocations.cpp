@@ -10,9 +10,9 @@
 #include <memory>
 #include <new>
 
-#include "driver/model.h"
-#include "driver/startup.h"
-#include "driver/time_loop.h"
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "driver/step/time_loop.h"
 #include "input_file_writers.h"
 #include "temp_dir.h"
 

@@ -1,0 +1,466 @@
+#include "driver/outputs/restart_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "driver/core/fatal.h"
+#include "driver/core/file_units.h"
+#include "driver/core/message_text.h"
+#include "driver/core/record_layout.h"
+#include "driver/outputs/output_schedules.h"
+#include "driver/state/model.h"
+
+namespace zv {
+
+namespace {
+
+// Record 6 has the most items (15); one more for the probe of the check.
+constexpr std::size_t kMaxItems = 16;
+
+template <class T>
+constexpr io::ItemType item_type() {
+    if constexpr (std::is_same_v<T, std::int32_t>) return io::ItemType::Integer;
+    else if constexpr (std::is_same_v<T, double>) return io::ItemType::Real;
+    else if constexpr (std::is_same_v<T, bool>) return io::ItemType::Logical;
+    else return io::ItemType::Text;
+}
+
+// What a message needs to know of one item of a record.
+struct Field {
+    const char* name = "";
+    std::array<int, 3> extents{};
+    int rank = 0;  // 0: a scalar
+};
+
+// The items of one record, in order, with their names. Built on the stack:
+// writing a record allocates nothing.
+class Record {
+public:
+    template <class T>
+    void scalar(const char* name, T& v) {
+        push(name, io::ref(v), {}, 0);
+    }
+    template <class T, int R>
+    void array(const char* name, const View<T, R>& v) {
+        static_assert(R <= 3, "restart items have at most three dimensions");
+        std::array<int, 3> e{};
+        for (int d = 0; d < R; ++d) e[static_cast<std::size_t>(d)] = v.extent(d + 1);
+        io::Item it;
+        it.type = item_type<T>();
+        it.count = 0;  // an array without elements transfers nothing
+        if (v.data() != nullptr && v.size() > 0) it = io::ref(v);
+        push(name, it, e, R);
+    }
+    void push(const char* name, const io::Item& it, const std::array<int, 3>& extents, int rank) {
+        if (n_ == kMaxItems) fatal("internal error: too many items in a restart record");
+        items_[n_] = it;
+        fields_[n_] = Field{name, extents, rank};
+        ++n_;
+    }
+
+    io::Items items() const { return {items_.data(), n_}; }
+    std::size_t size() const { return n_; }
+    const Field& field(std::size_t j) const { return fields_[j]; }
+    const io::Item& item(std::size_t j) const { return items_[j]; }
+    std::int64_t values() const {
+        std::int64_t n = 0;
+        for (std::size_t j = 0; j < n_; ++j) n += static_cast<std::int64_t>(items_[j].count);
+        return n;
+    }
+    // The record cut after its first n values.
+    Record prefix(std::int64_t n) const {
+        Record r;
+        for (std::size_t j = 0; j < n_ && n > 0; ++j) {
+            io::Item it = items_[j];
+            const auto take = std::min<std::int64_t>(n, static_cast<std::int64_t>(it.count));
+            it.count = static_cast<std::size_t>(take);
+            r.push(fields_[j].name, it, fields_[j].extents, fields_[j].rank);
+            n -= take;
+        }
+        return r;
+    }
+
+private:
+    std::array<io::Item, kMaxItems> items_{};
+    std::array<Field, kMaxItems> fields_{};
+    std::size_t n_ = 0;
+};
+
+// Record r of the restart file, its items bound to the model's storage.
+Record restart_record(Model& m, std::int32_t r) {
+    RunControl& run = m.run;
+    Outputs& o = m.out;
+    Balances& b = m.bal;
+    Hydrodynamics& h = m.hyd;
+    Grid& g = m.grid;
+    Record rec;
+    switch (r) {
+        case 1:
+            rec.scalar("NIT", run.NIT);
+            rec.scalar("NV", run.NV);
+            rec.scalar("KMIN", run.KMIN);
+            rec.scalar("IMIN", run.IMIN);
+            rec.scalar("KLIM", run.KLIM);
+            rec.scalar("ILIM", run.ILIM);
+            break;
+        case 2:
+            rec.scalar("DLT_DATE_INDEX", run.DLT_DATE_INDEX);
+            rec.array("SNAPSHOT_INDEX", o.SNAPSHOT_INDEX.view());
+            rec.scalar("TIME_SERIES_INDEX", o.TIME_SERIES_INDEX);
+            rec.array("VECTOR_INDEX", o.VECTOR_INDEX.view());
+            rec.array("PROFILE_INDEX", o.PROFILE_INDEX.view());
+            rec.array("CONTOUR_INDEX", o.CONTOUR_INDEX.view());
+            rec.array("SPREADSHEET_INDEX", o.SPREADSHEET_INDEX.view());
+            rec.scalar("RESTART_OUT_INDEX", o.RESTART_OUT_INDEX);
+            rec.array("SCREEN_INDEX", o.SCREEN_INDEX.view());
+            rec.array("FLUX_INDEX", o.FLUX_INDEX.view());
+            break;
+        case 3:
+            rec.scalar("JDAY", run.JDAY);
+            rec.scalar("DAY_COUNT", m.cal.DAY_COUNT);
+            rec.scalar("CALENDAR_YEAR", m.cal.CALENDAR_YEAR);
+            rec.scalar("ELAPSED_SEC", run.ELAPSED_SEC);
+            rec.array("WB_ELAPSED_SEC", run.WB_ELAPSED_SEC.view());
+            rec.scalar("DLT", run.DLT);
+            rec.scalar("DLTAV", run.DLTAV);
+            rec.scalar("STEP_USED", run.STEP_USED);
+            rec.scalar("MINDLT", run.MINDLT);
+            rec.scalar("JDMIN", run.JDMIN);
+            rec.scalar("STEP_LIMIT", run.STEP_LIMIT);
+            break;
+        case 4:
+            rec.array("SNAPSHOT_NEXT", o.SNAPSHOT_NEXT.view());
+            rec.scalar("TIME_SERIES_NEXT", o.TIME_SERIES_NEXT);
+            rec.array("PROFILE_NEXT", o.PROFILE_NEXT.view());
+            rec.array("CONTOUR_NEXT", o.CONTOUR_NEXT.view());
+            rec.array("VECTOR_NEXT", o.VECTOR_NEXT.view());
+            rec.scalar("RESTART_OUT_NEXT", o.RESTART_OUT_NEXT);
+            rec.array("SCREEN_NEXT", o.SCREEN_NEXT.view());
+            rec.array("SPREADSHEET_NEXT", o.SPREADSHEET_NEXT.view());
+            rec.array("FLUX_NEXT", o.FLUX_NEXT.view());
+            break;
+        case 5:
+            rec.array("VB_INFLOW", b.VB_INFLOW.view());
+            rec.array("VB_OUTFLOW", b.VB_OUTFLOW.view());
+            rec.array("VB_UP_HEAD", b.VB_UP_HEAD.view());
+            rec.array("VB_DOWN_HEAD", b.VB_DOWN_HEAD.view());
+            rec.array("VB_PRECIPITATION", b.VB_PRECIPITATION.view());
+            rec.array("VB_TRIBUTARY", b.VB_TRIBUTARY.view());
+            rec.array("VB_DISTRIBUTED", b.VB_DISTRIBUTED.view());
+            rec.array("VB_WITHDRAWAL", b.VB_WITHDRAWAL.view());
+            rec.array("VOLEV", b.VOLEV.view());
+            rec.array("VOLSBR", b.VOLSBR.view());
+            rec.array("CMBRT", b.CMBRT.view());
+            rec.array("VOLTR", b.VOLTR.view());
+            rec.array("VOLSR", b.VOLSR.view());
+            break;
+        case 6:
+            rec.array("EB_EVAPORATION", b.EB_EVAPORATION.view());
+            rec.array("EB_PRECIPITATION", b.EB_PRECIPITATION.view());
+            rec.array("EB_TRIBUTARY", b.EB_TRIBUTARY.view());
+            rec.array("EB_DISTRIBUTED", b.EB_DISTRIBUTED.view());
+            rec.array("EB_WITHDRAWAL", b.EB_WITHDRAWAL.view());
+            rec.array("EB_UP_HEAD", b.EB_UP_HEAD.view());
+            rec.array("EB_DOWN_HEAD", b.EB_DOWN_HEAD.view());
+            rec.array("EB_INFLOW", b.EB_INFLOW.view());
+            rec.array("EB_OUTFLOW", b.EB_OUTFLOW.view());
+            rec.array("EB_SURFACE", b.EB_SURFACE.view());
+            rec.array("EB_SEDIMENT", b.EB_SEDIMENT.view());
+            rec.array("EB_ICE", b.EB_ICE.view());
+            rec.array("ESBR", b.ESBR.view());
+            rec.array("ETBR", b.ETBR.view());
+            rec.array("BR_INITIAL_ENERGY", b.BR_INITIAL_ENERGY.view());
+            break;
+        case 7:
+            rec.array("HEAD_LBR_6", h.HEAD_LBR_6.view());
+            rec.array("HEAD_LBR_8", h.HEAD_LBR_8.view());
+            rec.array("HEAD_LCBR_2", h.HEAD_LCBR_2.view());
+            rec.array("HEAD_LCBR_4", h.HEAD_LCBR_4.view());
+            rec.array("UP_HEAD_VOLUME", h.UP_HEAD_VOLUME.view());
+            rec.array("DOWN_HEAD_VOLUME", h.DOWN_HEAD_VOLUME.view());
+            break;
+        case 8:
+            rec.array("Z", h.Z.view());
+            rec.array("Z_SAVED", h.Z_SAVED.view());
+            rec.array("ELWS", h.ELWS.view());
+            rec.array("SURFACE_CENTRE_DIST_SAVED", h.SURFACE_CENTRE_DIST_SAVED.view());
+            rec.scalar("RESTART_SPARE", run.RESTART_SPARE);
+            break;
+        case 9:
+            rec.array("KTWB", g.KTWB.view());
+            rec.array("SEG_SURFACE_LAYER", g.SEG_SURFACE_LAYER.view());
+            rec.array("SEG_SURFACE_LAYER_SAVED", h.SEG_SURFACE_LAYER_SAVED.view());
+            rec.array("SURFACE_WIDTH_SAVED", h.SURFACE_WIDTH_SAVED.view());
+            break;
+        case 10:
+            rec.array("ICE_COVER", m.heat.ICE_COVER.view());
+            rec.array("ICETH", m.heat.ICETH.view());
+            break;
+        case 11:
+            rec.array("U", h.U);
+            rec.array("W", h.W);
+            rec.array("U_SAVED", h.U_SAVED.view());
+            rec.array("W_SAVED", h.W_SAVED.view());
+            rec.array("EDDY_VISCOSITY", h.EDDY_VISCOSITY);
+            rec.array("EDDY_VISCOSITY_SAVED", h.EDDY_VISCOSITY_SAVED.view());
+            break;
+        case 12:
+            rec.array("T2", m.heat.T2.view());
+            rec.array("T_HEAT", h.T_HEAT);
+            rec.array("CONC_A", m.con.CONC_A.view());
+            rec.array("CONC", m.con.CONC.view());
+            rec.array("CONC_B", m.con.CONC_B.view());
+            rec.array("KFLUX", m.con.KFLUX.view());
+            rec.array("STEP_COUNTS", h.STEP_COUNTS);
+            break;
+        default:
+            fatal(cat("internal error: there is no restart record ", r));
+    }
+    return rec;
+}
+
+std::string number(std::int64_t n) { return std::to_string(n); }
+
+// The dimensions that decide how many values the records hold.
+std::string dimensions(const Model& m) {
+    const Dimensions& d = m.dim;
+    return cat("NWBODY = ", d.NWBODY, ", NBRANCH = ", d.NBRANCH, ", NSEGMENT = ", d.NSEGMENT,
+               ", NLAYER = ", d.NLAYER, ", NCONSTITUENT = ", d.NCONSTITUENT);
+}
+
+std::string_view kind_of(io::ItemType t) {
+    switch (t) {
+        case io::ItemType::Integer: return "an integer";
+        case io::ItemType::Real: return "a number";
+        case io::ItemType::Logical: return "a logical value (T or F)";
+        case io::ItemType::Text: break;
+    }
+    return "a text";
+}
+
+// The name of value v (1-based) of a record, with its element: "CONC(3, 7, 1)".
+struct ValueName {
+    std::string name;
+    io::ItemType type = io::ItemType::Real;
+};
+
+ValueName value_name(const Record& rec, std::int64_t v) {
+    for (std::size_t j = 0; j < rec.size(); ++j) {
+        const auto count = static_cast<std::int64_t>(rec.item(j).count);
+        if (v > count) {
+            v -= count;
+            continue;
+        }
+        const Field& f = rec.field(j);
+        ValueName out{f.name, rec.item(j).type};
+        if (f.rank > 0) {
+            std::int64_t k = v - 1;
+            out.name += "(";
+            for (int d = 0; d < f.rank; ++d) {
+                const std::int64_t e = f.extents[static_cast<std::size_t>(d)];
+                if (d > 0) out.name += ", ";
+                out.name += number(k % e + 1);
+                k /= e;
+            }
+            out.name += ")";
+        }
+        return out;
+    }
+    return {};
+}
+
+// The names of a record's items, for messages: "NIT, NV, KMIN, ...".
+std::string item_names(const Record& rec) {
+    std::string s;
+    for (std::size_t j = 0; j < rec.size(); ++j) {
+        if (j > 0) s += ", ";
+        s += rec.field(j).name;
+    }
+    return s;
+}
+
+std::string record_head(const UnitFile& f, std::int32_t r, const Record& rec) {
+    return cat("restart file ", f.name(), ", record ", r, " (", item_names(rec), ": ",
+               number(rec.values()), " values for ");
+}
+
+// Back to the position after the first `lines` lines of the file.
+void reposition(UnitFile& f, long lines) {
+    f.rewind();
+    std::string line;
+    for (long i = 0; i < lines && f.read_line(line); ++i) {
+    }
+}
+
+// Record r, begun after line `before`, cannot be read. The value at fault
+// is found by reading ever shorter starts of the record again, so that the
+// message names it.
+[[noreturn]] void unreadable_record(Model& m, int unit, std::int32_t r, long before,
+                                    const Record& rec, const FatalError& first) {
+    UnitFile& f = m.units.get(unit);
+    std::int64_t good = 0, bad = rec.values();
+    std::string reason = first.what();
+    while (bad - good > 1) {
+        const std::int64_t mid = good + (bad - good) / 2;
+        reposition(f, before);
+        const Record part = rec.prefix(mid);
+        try {
+            io::read_free(m.units, unit, part.items());
+            good = mid;
+        } catch (const FatalError& e) {
+            bad = mid;
+            reason = e.what();
+        }
+    }
+    const ValueName v = value_name(rec, bad);
+    std::string msg = record_head(f, r, rec) + dimensions(m) + "): ";
+    if (v.name.empty()) {
+        msg += cat(reason, "; expected the record to begin after line ", number(before));
+    } else {
+        msg += cat("value ", number(bad), ", ", v.name, ": ", reason, "; expected ",
+                   kind_of(v.type),
+                   ". The file is short or damaged, or was written by a run with other "
+                   "dimensions");
+    }
+    fatal(msg);
+}
+
+[[noreturn]] void record_runs_on(const Model& m, const UnitFile& f, std::int32_t r, long line,
+                                 const Record& rec) {
+    fatal(cat(record_head(f, r, rec), dimensions(m), "), line ", number(line),
+              ": more values than the record holds, or a '/' that cuts it short; expected the "
+              "record's last value to be the last on its line. The file is damaged or was "
+              "written by a run with other dimensions"));
+}
+
+// After record 12 the file ends; blank lines may follow.
+void check_nothing_after(const Model& m, UnitFile& f) {
+    std::string line;
+    while (f.read_line(line)) {
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        fatal(cat("restart file ", f.name(), ", line ", number(f.record_number()),
+                  ": values after the last of the ", RESTART_RECORD_COUNT,
+                  " records; expected the end of the file after the values that a run of "
+                  "these dimensions writes (",
+                  dimensions(m),
+                  "). The file was written by a run with other dimensions, or is damaged"));
+    }
+}
+
+// Each record ends with its line: read each again with one value more (the
+// probe) and see that the probe stands on a later line. Record r's last
+// value stood on last_line[r].
+void check_record_ends(Model& m, int unit, const std::array<long, RESTART_RECORD_COUNT + 1>& last_line) {
+    UnitFile& f = m.units.get(unit);
+    f.rewind();
+    Text<24> probe;
+    for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r) {
+        Record rec = restart_record(m, r);
+        const Record plain = rec;
+        rec.push("", io::ref(probe), {}, 0);
+        if (r < RESTART_RECORD_COUNT) {
+            // The same values as the first reading, and the first of the
+            // next record as the probe: this read cannot fail.
+            io::read_free(m.units, unit, rec.items());
+            if (f.record_number() <= last_line[static_cast<std::size_t>(r)])
+                record_runs_on(m, f, r, last_line[static_cast<std::size_t>(r)], plain);
+            f.backspace();  // the probe's line begins the next record
+            continue;
+        }
+        // Nothing but blank lines follows the last record, so the probe
+        // finds a value only on the record's own last line; otherwise the
+        // read meets the end of the file, which is what is expected here.
+        bool more = true;
+        try {
+            io::read_free(m.units, unit, rec.items());
+        } catch (const FatalError&) {
+            more = false;
+        }
+        if (more) record_runs_on(m, f, r, last_line[static_cast<std::size_t>(r)], plain);
+    }
+}
+
+// A model day cut toward zero to a whole number that a 32-bit integer holds.
+std::int32_t whole_day(double jday) {
+    if (!(jday == jday)) return 0;
+    if (jday >= 2147483647.0) return 2147483647;
+    if (jday <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<std::int32_t>(std::trunc(jday));
+}
+
+}  // namespace
+
+std::int64_t restart_record_values(Model& m, std::int32_t r) { return restart_record(m, r).values(); }
+
+void write_restart_records(Model& m, int unit) {
+    for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r) {
+        const Record rec = restart_record(m, r);
+        io::write_free(m.units, unit, rec.items());
+    }
+}
+
+void read_restart_records(Model& m, int unit) {
+    UnitFile& f = m.units.get(unit);
+    std::array<long, RESTART_RECORD_COUNT + 1> last_line{};
+    for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r) {
+        const Record rec = restart_record(m, r);
+        const long before = f.record_number();
+        try {
+            io::read_free(m.units, unit, rec.items());
+        } catch (const FatalError& e) {
+            unreadable_record(m, unit, r, before, rec, e);
+        }
+        last_line[static_cast<std::size_t>(r)] = f.record_number();
+    }
+    check_nothing_after(m, f);
+    check_record_ends(m, unit, last_line);
+}
+
+void form_restart_out_name(Model& m) {
+    // The digits in a cell wide enough for every whole day; the day text
+    // keeps the first 8 of them.
+    Text<12> digits;
+    io::write_internal(digits, "(I0)", {io::val(whole_day(m.run.JDAY))});
+    const std::string_view d = digits.trimmed();
+    m.run.RESTART_DAY_TEXT.assign(d);
+
+    constexpr std::string_view head = "rso", tail = ".opt";
+    std::array<char, head.size() + 12 + tail.size()> name{};
+    std::size_t n = 0;
+    for (const std::string_view piece : {head, d, tail})
+        for (const char c : piece) name[n++] = c;
+    m.run.RESTART_OUT_NAME.assign(std::string_view(name.data(), n));  // cut to 12
+}
+
+void READ_RESTART_FILE(Model& m) {
+    if (!m.run.RESTART_IN) return;
+    m.init.WB_VERTICAL_FILE_NEEDED.fill(false);
+    m.init.WB_LONGITUDINAL_FILE_NEEDED.fill(false);
+
+    const std::string name = file_name(m.run.RESTART_FILE_NAME.view());
+    if (name.find_first_not_of(' ') == std::string::npos)
+        fatal("control file zv_con.npt, R173 (RESTART_FILE_NAME): no file name; expected the "
+              "name of the restart file that the continued run (RESTART_IN_WORD \"      ON\", "
+              "R113) starts from");
+    m.units.open(RESTART_IN_UNIT, name, OpenStatus::Old);
+    read_restart_records(m, RESTART_IN_UNIT);
+    m.units.close(RESTART_IN_UNIT);
+}
+
+void WRITE_RESTART_FILE(Model& m) {
+    if (!m.opt.RESTART_OUT_ON) return;
+    if (!output_due(m, DatedOutput::Restart)) return;
+    form_restart_out_name(m);
+    // At most 12 characters: the name needs no allocation.
+    const std::string name(m.run.RESTART_OUT_NAME.trimmed());
+    m.units.open(RESTART_OUT_UNIT, name, OpenStatus::Unknown);
+    write_restart_records(m, RESTART_OUT_UNIT);
+    m.units.close(RESTART_OUT_UNIT);
+}
+
+}  // namespace zv
