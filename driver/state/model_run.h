@@ -66,6 +66,8 @@ struct RunControl {
     std::int32_t KT = 0;  // surface layer of the current waterbody
     std::int32_t SEG_UP = 0;  // first active segment of the current branch
     std::int32_t SEG_DOWN = 0;  // last segment of the current branch
+    std::int32_t I_FIRST = 0;  // SEG_UP - 1 at an upstream head boundary, else SEG_UP
+    std::int32_t I_LAST = 0;  // SEG_DOWN + 1 at a downstream head boundary, else SEG_DOWN
     std::int32_t LINKED_BR = 0;  // branch joined at the current junction or head
 
     // Restart files
