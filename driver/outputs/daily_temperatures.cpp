@@ -77,6 +77,7 @@ void daily_temperature_records(Model& m) {
     const std::int32_t today = snapshot::truncated(m.run.JDAY);
     const bool new_day = o.DAY_STAMP != today;
 
+    // Own indices, not the branch sweep: the records read no current index.
     for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw) {
         const std::int32_t kt = g.KTWB(jw);
         for (std::int32_t jb = g.WB_FIRST_BRANCH(jw); jb <= g.WB_LAST_BRANCH(jw); ++jb) {
