@@ -23,7 +23,8 @@
 //   bal   volume, energy and mass balances
 //   trans the four transport pointers
 //   transport, kinetics, head_interface, culvert_solver, culvert, inputs:
-//         private storage of the services, allocated by their own entries
+//         private storage of the services (driver/state/service_storage_*.h),
+//         allocated by the entries of each service in its own folder
 //   heat_exchange  values the surface heat exchange keeps between calls
 //
 // Items with two names: the name used here, then the other name by which the
@@ -135,6 +136,7 @@
 #include "driver/core/file_units.h"
 #include "driver/state/model_balances.h"
 #include "driver/state/model_boundaries.h"
+#include "driver/state/model_calendar.h"
 #include "driver/state/model_constants.h"
 #include "driver/state/model_constituents.h"
 #include "driver/state/model_counts.h"
@@ -147,13 +149,12 @@
 #include "driver/state/model_options.h"
 #include "driver/state/model_outputs.h"
 #include "driver/state/model_run.h"
-#include "heat_transport/heat_exchange_state.h"
-#include "heat_transport/transport_storage.h"
-#include "hydraulics/culvert_storage.h"
-#include "hydraulics/head_interface_storage.h"
-#include "inputs/calendar.h"
-#include "inputs/input_series_storage.h"
-#include "kinetics/kinetics_storage.h"
+#include "driver/state/service_storage_culvert.h"
+#include "driver/state/service_storage_head_interface.h"
+#include "driver/state/service_storage_heat_exchange.h"
+#include "driver/state/service_storage_input_series.h"
+#include "driver/state/service_storage_kinetics.h"
+#include "driver/state/service_storage_transport.h"
 
 namespace zv {
 
