@@ -9,6 +9,7 @@
 #include "driver/state/unit_numbers.h"
 #include "inputs/input_series.h"
 #include "inputs/input_series_records.h"
+#include "inputs/input_series_storage.h"
 
 namespace zv {
 

@@ -12,8 +12,8 @@
 #include "driver/core/fatal.h"
 #include "driver/core/file_units.h"
 #include "driver/core/message_text.h"
+#include "driver/core/print_values.h"
 #include "driver/outputs/output_schedules.h"
-#include "driver/outputs/snapshot_file.h"
 #include "driver/state/branch_sweep.h"
 #include "driver/state/model.h"
 
@@ -31,7 +31,7 @@ void ItemBuffer::add(const io::Item& it) {
 }
 
 io::Item column(const View<double, 2>& a, std::int32_t k1, std::int32_t k2, std::int32_t i) {
-    return snapshot::run_of(a, k2 - k1 + 1, 1, k1, i);
+    return print::run_of(a, k2 - k1 + 1, 1, k1, i);
 }
 
 io::Item scaled_column(Model& m, const View<double, 2>& a, double factor, std::int32_t k1,
@@ -39,7 +39,7 @@ io::Item scaled_column(Model& m, const View<double, 2>& a, double factor, std::i
     const View<double, 1> v = m.out.FILE_VALUES.view();
     std::int32_t n = 0;
     for (std::int32_t k = k1; k <= k2; ++k) v(++n) = a(k, i) * factor;
-    return snapshot::run_of(v, n, 1, 1);
+    return print::run_of(v, n, 1, 1);
 }
 
 }  // namespace output_files
