@@ -173,14 +173,15 @@ struct BasinPlan {
     std::function<double(std::int32_t)> length;
     std::function<double(std::int32_t)> z;
     std::function<double(std::int32_t, std::int32_t)> rho;
+    bool waterbody_per_branch = false;  // else one waterbody holds every branch
 };
 
 std::unique_ptr<Model> basin(const BasinPlan& p) {
     const std::int32_t nl = static_cast<std::int32_t>(p.h.size());
     const std::int32_t ns = p.nsegment;
     Dimensions d;
-    d.NWBODY = 1;
     d.NBRANCH = static_cast<std::int32_t>(p.branches.size());
+    d.NWBODY = p.waterbody_per_branch ? d.NBRANCH : 1;
     d.NSEGMENT = ns;
     d.NLAYER = nl;
     d.NDATEMAX = 1;
@@ -188,16 +189,18 @@ std::unique_ptr<Model> basin(const BasinPlan& p) {
     Model& m = *mp;
     Grid& g = m.grid;
     Hydrodynamics& hy = m.hyd;
-    g.KTWB(1) = p.kt;
-    g.WB_FIRST_BRANCH(1) = 1;
-    g.WB_LAST_BRANCH(1) = d.NBRANCH;
+    for (std::int32_t jw = 1; jw <= d.NWBODY; ++jw) {
+        g.KTWB(jw) = p.kt;
+        g.WB_FIRST_BRANCH(jw) = p.waterbody_per_branch ? jw : 1;
+        g.WB_LAST_BRANCH(jw) = p.waterbody_per_branch ? jw : d.NBRANCH;
+        for (std::int32_t k = 1; k <= nl; ++k) g.LAYER_THICKNESS(k, jw) = p.h[k - 1];
+        for (std::int32_t k = 1; k < nl; ++k) g.LAYER_CENTRE_DIST(k, jw) = 0.5 * (p.h[k - 1] + p.h[k]);
+    }
     for (std::int32_t jb = 1; jb <= d.NBRANCH; ++jb) {
         g.BR_FIRST_SEG(jb) = g.CUS(jb) = p.branches[jb - 1].first;
         g.BR_LAST_SEG(jb) = p.branches[jb - 1].second;
         g.BR_SLOPE_FACTOR(jb) = 1.0;
     }
-    for (std::int32_t k = 1; k <= nl; ++k) g.LAYER_THICKNESS(k, 1) = p.h[k - 1];
-    for (std::int32_t k = 1; k < nl; ++k) g.LAYER_CENTRE_DIST(k, 1) = 0.5 * (p.h[k - 1] + p.h[k]);
     const std::int32_t kt = p.kt;
     for (std::int32_t i = 1; i <= ns; ++i) {
         g.BOTTOM_LAYER(i) = p.bottom(i);
@@ -418,6 +421,54 @@ TEST(SurfaceSolution, SymmetricBasinGivesMirroredLevels) {
                 << "segment " << i << (heads ? ", heads" : "");
         }
         EXPECT_NE(z_new[0][1], z_start[1]) << "the level moved";
+    }
+}
+
+// Two copies of one branch, with flows, forcing and a level that moves its
+// surface layer up, side by side in one waterbody and in two waterbodies: each
+// copy ends with the same bits as the other (nothing of one branch leaks
+// into the other through the current indices or shared work arrays).
+TEST(SurfaceSolution, ReplicaBranchesEvolveAlike) {
+    for (bool own_waterbodies : {false, true}) {
+        // Branch 1 is segments 2..5, branch 2 segments 8..11; j is the place
+        // of segment i in its branch, boundary cells included.
+        auto j = [](std::int32_t i) { return i <= 6 ? i : i - 6; };
+        BasinPlan plan{
+            .branches = {{2, 5}, {8, 11}},
+            .nsegment = 12,
+            .h = {1.0, 1.0, 1.0, 1.5, 2.0, 2.0},
+            .kt = 3,
+            .width = [&](std::int32_t k, std::int32_t i) { return 12.0 - k + 0.5 * j(i); },
+            .bottom = [&](std::int32_t i) { return j(i) == 3 ? 5 : 4; },
+            .length = [&](std::int32_t i) { return 80.0 + 15.0 * j(i); },
+            .z = [&](std::int32_t i) { return -0.3 + 0.02 * j(i); },
+            .rho = [&](std::int32_t k, std::int32_t i) { return 999.0 + 0.1 * k + 0.02 * j(i); },
+            .waterbody_per_branch = own_waterbodies,
+        };
+        auto mp = basin(plan);
+        Model& m = *mp;
+        Hydrodynamics& h = m.hyd;
+        for (std::int32_t jb = 1; jb <= 2; ++jb) {
+            flow_ends(m, jb);
+            m.bnd.QIN(jb) = 0.6;
+            m.bnd.QOUT(3, jb) = 0.2;
+            const std::int32_t off = jb == 1 ? 0 : 6;
+            h.CELL_SOURCE_FLOW(3, 3 + off) = 0.04;
+            for (std::int32_t i = 1 + off; i <= 5 + off; ++i) {
+                for (std::int32_t k = 3; k <= m.grid.BOTTOM_LAYER_MIN(i); ++k) {
+                    h.U(k, i) = 0.03 * k - 0.011 * j(i);
+                    force_face(m, k, i, 0.004 * k - 0.001 * j(i));
+                }
+            }
+        }
+        solve_surface(m);
+        EXPECT_EQ(m.grid.SEG_SURFACE_LAYER(2), 2) << "the surface rose into layer 2";
+        for (std::int32_t i = 1; i <= 6; ++i) {
+            EXPECT_EQ(h.Z(i), h.Z(i + 6)) << "segment " << i;
+            EXPECT_EQ(m.grid.SURFACE_AREA_NEW(i), m.grid.SURFACE_AREA_NEW(i + 6)) << "segment " << i;
+            EXPECT_EQ(m.grid.BHRKT1(i), m.grid.BHRKT1(i + 6)) << "segment " << i;
+        }
+        EXPECT_EQ(m.bal.BR_VOLUME_CHANGE(1), m.bal.BR_VOLUME_CHANGE(2));
     }
 }
 

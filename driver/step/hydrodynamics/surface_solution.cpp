@@ -280,9 +280,9 @@ std::int32_t surface_layer_of_branch(const Model& m, std::int32_t jb) {
 
 // The level of a head boundary cell that follows an internal head: its
 // water-surface elevation and its own surface layer.
-void head_cell_level(Model& m, std::int32_t i, double slope_factor) {
+void head_cell_level(Model& m, std::int32_t kt, std::int32_t i, double slope_factor) {
     Grid& g = m.grid;
-    m.hyd.ELWS(i) = g.LAYER_ELEVATION(m.run.KT, i) - m.hyd.Z(i) * slope_factor;
+    m.hyd.ELWS(i) = g.LAYER_ELEVATION(kt, i) - m.hyd.Z(i) * slope_factor;
     g.SEG_SURFACE_LAYER(i) = surface_layer_at(g.LAYER_ELEVATION.slice(i), m.hyd.ELWS(i));
 }
 
@@ -352,7 +352,7 @@ void surface_solution(Model& m) {
         const std::int32_t ktj = surface_layer_of_branch(m, lb);
         z(su - 1) = (el(kt, su - 1) - el(ktj, uhs) + z(uhs) * g.BR_SLOPE_FACTOR(lb) + drop * g.SEG_LENGTH_AVG(su - 1)) /
                     sf;
-        head_cell_level(m, su - 1, sf);
+        head_cell_level(m, kt, su - 1, sf);
     } else if (g.UP_HEAD_EXTERNAL(jb)) {
         z(su - 1) = (el(kt, su - 1) - (bnd.ELUH(jb) + 0.5 * drop * g.SEG_LENGTH(su))) / sf;
     }
@@ -360,7 +360,7 @@ void surface_solution(Model& m) {
         const std::int32_t lb = g.DOWN_LINKED_BRANCH(jb);
         const std::int32_t ktj = surface_layer_of_branch(m, lb);
         z(sd + 1) = (el(kt, sd + 1) - el(ktj, dhs) + z(dhs) * g.BR_SLOPE_FACTOR(lb)) / sf;
-        head_cell_level(m, sd + 1, sf);
+        head_cell_level(m, kt, sd + 1, sf);
     } else if (g.DOWN_HEAD_EXTERNAL(jb)) {
         z(sd + 1) = (el(kt, sd + 1) - (bnd.ELDH(jb) - 0.5 * drop * g.SEG_LENGTH(sd))) / sf;
     }
