@@ -11,10 +11,6 @@ namespace zv {
 
 struct Model;
 
-// The integer part of a step in seconds: print::truncated
-// (driver/core/print_values.h), except that a value that is not a number
-// gives the lowest end of the 32-bit range, not 0.
-std::int32_t truncated_seconds(double seconds);
 
 // Room for the progress line: its last field starts in column 60.
 using ProgressText = Text<96>;
