@@ -748,6 +748,81 @@ INSTANTIATE_TEST_SUITE_P(Beds, MirrorBasin,
                                          MirrorCase{"level_bed_implicit", true, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// The upstream flow boundary of the branch takes its inflow by the rule its
+// switches select; the face then carries the whole inflow over the layers
+// of that rule (or the linked face's flow).
+struct InflowCase {
+    const char* what;
+    bool by_density, transfer, chain_link, other_waterbody;
+    std::int32_t top, bottom;
+};
+
+class UpstreamFlowBoundary : public testing::TestWithParam<InflowCase> {};
+
+TEST_P(UpstreamFlowBoundary, InflowEntersByTheRuleOfItsSwitches) {
+    const InflowCase& c = GetParam();
+    auto m = basin(106.8, BasinEnds{0, 0, true});  // segment 2 reaches layer 5
+    zv::Grid& g = m->grid;
+    zv::Hydrodynamics& h = m->hyd;
+    zv::Boundaries& b = m->bnd;
+    // Densities of segment 2 from the surface down: 998, 999, 1000.5, 1001.
+    uniform_density(*m, 999.0);
+    h.RHO(2, 2) = 998.0;
+    h.RHO(4, 2) = 1000.5;
+    h.RHO(5, 2) = 1001.0;
+    m->run.DLT = 60.0;
+    b.QIN(1) = 2.0;
+    b.TIN(1) = 4.0;  // about 1000.0: enters at layer 4, half of whose volume is far more than 120 m^3
+    m->opt.BRANCH_INFLOW_BY_DENSITY(1) = c.by_density;
+    b.TRANSFER_IN_FORWARD(1) = c.transfer;
+    b.TRANSFER_TOP_LAYER = 3;
+    b.TRANSFER_BOTTOM_LAYER = 4;
+    g.UP_CHAIN_LINK(1) = c.chain_link;
+    g.UP_LINKED_BRANCH(1) = c.other_waterbody ? 2 : 1;
+    g.BR_UP_HEAD_SEG(1) = 5;
+    for (std::int32_t k = kKt; k <= 5; ++k) {
+        h.U(k, 5) = 0.01 * k;   // the linked face
+        h.U(k, 1) = 0.123;      // left as it is when heads between waterbodies are met
+    }
+    auto face_flow = [&](std::int32_t f) {
+        double q = h.U(kKt, f) * g.BHRKT1(f);
+        for (std::int32_t k = kKt + 1; k <= g.BOTTOM_LAYER(kSegUp); ++k) q += h.U(k, f) * g.BHR(k, f);
+        return q;
+    };
+    const double linked = face_flow(5);
+    zv::set_current_branch(*m, 1, 1);
+    zv::pressure_and_velocities(*m);
+
+    EXPECT_EQ(b.KQIN_TOP(1), c.top);
+    EXPECT_EQ(b.KQIN_BOTTOM(1), c.bottom);
+    if (c.other_waterbody) {
+        for (std::int32_t k = kKt; k <= 5; ++k) EXPECT_EQ(h.U(k, 1), 0.123);
+    } else if (c.chain_link) {
+        EXPECT_NEAR(face_flow(1), linked, std::abs(linked) * kRoundOff);
+    } else {
+        EXPECT_NEAR(face_flow(1), 2.0, 2.0 * kRoundOff);
+        double sum = 0.0;
+        for (std::int32_t k = 1; k <= 6; ++k) {
+            const double share = b.QIN_FRACTION(k, 1);
+            if (k < c.top || k > c.bottom) {
+                EXPECT_EQ(share, 0.0) << "K " << k;
+            }
+            sum += share;
+        }
+        EXPECT_NEAR(sum, 1.0, kRoundOff);
+    }
+    EXPECT_EQ(h.QC(1), face_flow(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UpstreamFlowBoundary,
+                         testing::Values(InflowCase{"uniform", false, false, false, false, 2, 5},
+                                         InflowCase{"by_density", true, false, false, false, 4, 4},
+                                         InflowCase{"transfer", false, true, false, false, 3, 4},
+                                         InflowCase{"chain_link", true, true, true, false, 2, 5},
+                                         InflowCase{"chain_link_to_another_waterbody", false, false, true, true, 2,
+                                                    5}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 // ---------------------------------------------------------------------------
 // Layer depths, by hand: a surface cell 1.3 thick over layers of 2, 1.5 and
 // 0.5:

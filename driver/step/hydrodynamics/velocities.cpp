@@ -89,11 +89,11 @@ void pressure_with_new_surface(const VelocityGrid& g, const View<double, 2>& rho
 // reference density):
 //   surface: PG(KT,I) = (B(I) + B(I+1))/2 f (h_s(I+1) P(KT,I+1) - h_s(I) P(KT,I)),
 //   the difference of the depth integrals 0.5 g rho h_s^2 of the two cells;
-//   below:   PG(K,I) = f BHR(K,I) ((dP(K-1)) + (dP(K))), dP = P(.,I+1) - P(.,I),
+//   below:   PG(K,I) = f BHR(K,I) (dP(K-1) + dP(K)), dP(K) = P(K,I+1) - P(K,I),
 //   the mean difference over the cell height times the face area,
-// down to the deepest layer open at the face. The same differences enter
-// the faces on both sides of a segment with opposite signs, so a flat
-// surface over a uniform density gives no force at all.
+// down to the deepest layer open at the face. Columns of one surface
+// thickness and one density have the same pressures, so a level surface
+// over a uniform density gives no force at all.
 void pressure_gradient_with_new_surface(const VelocityGrid& g, const View<double, 2>& pressure, std::int32_t kt,
                                         std::int32_t i_first, std::int32_t i_last, View<double, 2> gradient) {
     for (std::int32_t i = i_first; i <= i_last - 1; ++i) {
