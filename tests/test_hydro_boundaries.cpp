@@ -251,7 +251,8 @@ SmallModel small_model(std::int32_t uhs1, std::int32_t dhs1, std::int32_t uhs2, 
     for (std::int32_t jb = 1; jb <= 2; ++jb) {
         g.CUS(jb) = g.BR_FIRST_SEG(jb);
         g.BR_SLOPE_FACTOR(jb) = 1.0;
-        if (g.BR_UP_HEAD_SEG(jb) > 0) g.UP_LINKED_BRANCH(jb) = branch_of_segment(m, g.BR_UP_HEAD_SEG(jb));
+        if (g.BR_UP_HEAD_SEG(jb) > 0)
+            g.UP_LINKED_BRANCH(jb) = branch_of_segment(m, g.BR_UP_HEAD_SEG(jb));
         if (g.BR_DOWN_HEAD_SEG(jb) > 0)
             g.DOWN_LINKED_BRANCH(jb) = branch_of_segment(m, g.BR_DOWN_HEAD_SEG(jb));
     }
@@ -501,7 +502,8 @@ TEST(HydroBranchWind, WindAcrossTheSegmentsTakesTheUpstreamFetchAndActsAcross) {
     m.bnd.WIND_SPEED(1) = 4.0;  // measured at 10 m: 4 m/s, drag 0.001
     m.bnd.PHI(1) = kPi / 2.0;  // the segments point along 0: cos(PHI) = 6.1e-17
     run_branch(m, 1);
-    for (std::int32_t i = 2; i <= 5; ++i) EXPECT_EQ(m.hyd.FETCH(i), m.grid.FETCH_FROM_UP(i, 1)) << i;
+    for (std::int32_t i = 2; i <= 5; ++i)
+        EXPECT_EQ(m.hyd.FETCH(i), m.grid.FETCH_FROM_UP(i, 1)) << i;
     EXPECT_EQ(m.hyd.FETCH(1), 100.0);  // no fetch at the boundary segment: its length
     for (std::int32_t i = 2; i <= 4; ++i) {
         expect_rel(2e-5, m.hyd.WIND_STRESS_ACROSS(i));  // 0.00125 x 0.001 x 16
@@ -510,7 +512,8 @@ TEST(HydroBranchWind, WindAcrossTheSegmentsTakesTheUpstreamFetchAndActsAcross) {
     // Against the segments: the downstream-end fetch, the stress along them negative.
     m.bnd.PHI(1) = kPi;
     run_branch(m, 1);
-    for (std::int32_t i = 2; i <= 5; ++i) EXPECT_EQ(m.hyd.FETCH(i), m.grid.FETCH_FROM_DOWN(i, 1)) << i;
+    for (std::int32_t i = 2; i <= 5; ++i)
+        EXPECT_EQ(m.hyd.FETCH(i), m.grid.FETCH_FROM_DOWN(i, 1)) << i;
     for (std::int32_t i = 2; i <= 4; ++i) expect_rel(-2e-5, m.hyd.WIND_STRESS_ALONG(i));
     // Ice cover takes the stress off.
     m.heat.OPEN_WATER(3) = 0.0;

@@ -60,7 +60,8 @@ void internal_pressure_gradients(View<double, 2> term, const View<double, 2>& p,
                                  std::int32_t i_first, std::int32_t i_last) {
     for (std::int32_t i = i_first; i <= i_last - 1; ++i) {
         double dp_above = p(kt, i + 1) - p(kt, i);
-        term(kt, i) = 0.5 * (surface_width(i) + surface_width(i + 1)) * h(kt) * dp_above * factor(i);
+        term(kt, i) =
+            0.5 * (surface_width(i) + surface_width(i + 1)) * h(kt) * dp_above * factor(i);
         for (std::int32_t k = kt + 1; k <= bottom_layer_min(i); ++k) {
             const double dp = p(k, i + 1) - p(k, i);
             term(k, i) = factor(i) * bhr(k, i) * (dp + dp_above);
@@ -377,7 +378,8 @@ void side_branches_at(Model& m, const BranchAtHand& b, std::int32_t i) {
             else
                 UPSTREAM_JUNCTION_MOMENTUM(m);
         }
-        const bool continues = i == g.BR_FIRST_SEG(b.jb) && g.BR_UP_HEAD_SEG(b.jb) == g.BR_LAST_SEG(lb);
+        const bool continues =
+            i == g.BR_FIRST_SEG(b.jb) && g.BR_UP_HEAD_SEG(b.jb) == g.BR_LAST_SEG(lb);
         if (g.BR_DOWN_HEAD_SEG(lb) == i && !continues) {
             const std::int32_t e = g.BR_LAST_SEG(lb);
             h.JUNCTION_ANGLE = g.SEG_ORIENTATION(i) - g.SEG_ORIENTATION(e);

@@ -49,7 +49,8 @@ void refuse_heads_between_waterbodies(const Model& m) {
         // nothing across a head.
         if (uhs > 0 && (g.UP_HEAD_INTERNAL(jb) || g.UP_CHAIN_LINK(jb)))
             if (const std::int32_t lb = branch_elsewhere(m, jw, uhs))
-                refuse(m, jb, jw, "upstream", uhs, g.UP_CHAIN_LINK(jb) ? " (a chain link)" : "", lb);
+                refuse(m, jb, jw, "upstream", uhs, g.UP_CHAIN_LINK(jb) ? " (a chain link)" : "",
+                       lb);
         if (dhs > 0)
             if (const std::int32_t lb = branch_elsewhere(m, jw, dhs))
                 refuse(m, jb, jw, "downstream", dhs, "", lb);

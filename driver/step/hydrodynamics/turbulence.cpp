@@ -76,9 +76,9 @@ double molecular_viscosity(double t) {
 //   Ri >= (2/3) ln(Az0 / Az_max), E = exp(-1.5 min(Ri, 10)),
 //   Az = max(1.4e-6, 1.4e-6 + (Az0 - 1.4e-6) E),
 //   Dz = max(1.4e-7, 0.14 (A - 1.4e-7) E + 0.14 x 1.4e-7).
-// The lower bound on Ri gives (Az0 - 1.4e-6) E < Az_max, and E <= 1 keeps Az
-// at most Az0 and at least molecular, so the viscosity stays between the
-// molecular value and the waterbody's largest one whatever the shear.
+// The lower bound on Ri makes E at most Az_max / Az0, so (Az0 - 1.4e-6) E stays
+// below Az_max: whatever the shear and the stratification (an unstable one
+// gives Ri < 0, E > 1), Az lies between the molecular value and Az_max + 1.4e-6.
 void vertical_closure(ClosureFields out, const ClosureInputs& in, const ClosureCoefficients& c,
                       std::int32_t kt, std::int32_t i_first, std::int32_t i_last) {
     const double sf = c.slope_factor;
@@ -93,7 +93,8 @@ void vertical_closure(ClosureFields out, const ClosureInputs& in, const ClosureC
             squared((in.U(kt + 1, i) - in.U(kt, i)) /
                     (0.5 * (in.SURFACE_CENTRE_DIST(i) + in.SURFACE_CENTRE_DIST(i + 1))));
         for (std::int32_t k = kt + 1; k <= kbm - 1; ++k)
-            out.SHEAR_SQUARED(k, i) = squared((in.U(k + 1, i) - in.U(k, i)) / in.LAYER_CENTRE_DIST(k));
+            out.SHEAR_SQUARED(k, i) =
+                squared((in.U(k + 1, i) - in.U(k, i)) / in.LAYER_CENTRE_DIST(k));
 
         const double d_i = water_depth(in, sf, kt, i), d_n = water_depth(in, sf, kt, i + 1);
         const double depth = 0.5 * (d_i + d_n);
@@ -153,8 +154,8 @@ void vertical_closure(ClosureFields out, const ClosureInputs& in, const ClosureC
             double ri = GRAVITY * n / (kReferenceDensity * shear2 + kTiny);
             ri = std::max(ri, kTwoThirds * std::log(az0 / c.max_viscosity));
             const double e = std::exp(-kDampingExponent * std::min(ri, kRichardsonMax));
-            out.EDDY_VISCOSITY(k, i) =
-                std::max(MOLECULAR_VISCOSITY, MOLECULAR_VISCOSITY + (az0 - MOLECULAR_VISCOSITY) * e);
+            out.EDDY_VISCOSITY(k, i) = std::max(
+                MOLECULAR_VISCOSITY, MOLECULAR_VISCOSITY + (az0 - MOLECULAR_VISCOSITY) * e);
 
             const double a = surface && surface_damped ? out.EDDY_VISCOSITY(k, i) : az0;
             out.VERT_DIFFUSIVITY(k, i) = std::max(
