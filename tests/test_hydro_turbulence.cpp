@@ -5,14 +5,19 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "driver/startup/branch_connections.h"
+#include "driver/startup/startup.h"
 #include "driver/state/branch_sweep.h"
 #include "driver/state/model.h"
+#include "driver/step/hydrodynamics/boundaries.h"
 #include "driver/step/hydrodynamics/turbulence.h"
+#include "input_file_writers.h"
 #include "model_fixture.h"
+#include "temp_dir.h"
 
 namespace zv::test {
 namespace {
@@ -308,6 +313,59 @@ TEST(DiffusivityLimits, TheTransportTakesTheCapBeforeTheInstabilityOverride) {
     EXPECT_EQ(vd(4, 2), 2e-6);
     EXPECT_EQ(vd(5, 2), 7.0);
     EXPECT_EQ(capped(5, 2), 0.0);
+}
+
+// The bundled example at its start state, through both stages for every
+// branch: every density a density of water, every viscosity between the
+// molecular value and the waterbody's largest, every diffusivity positive,
+// the transport's at most 0.0001, whatever the closure word.
+TEST(TurbulenceClosure, TheExampleAtItsStartStaysInsideTheBounds) {
+    for (const char* word : {"    NICK", "   PARAB", "     RNG", "     ZVN", "      W2"}) {
+        SCOPED_TRACE(word);
+        TempDir dir;
+        for (const auto& e : std::filesystem::directory_iterator(ZV_EXAMPLE_DIR))
+            std::filesystem::copy_file(e.path(), dir.path() / e.path().filename());
+        auto m = std::make_unique<Model>();
+        {
+            ScopedCurrentDir here(dir.path());
+            start_up(*m);
+        }
+        Model& md = *m;
+        const Grid& g = md.grid;
+        const Hydrodynamics& h = md.hyd;
+        for (std::int32_t jw = 1; jw <= md.dim.NWBODY; ++jw) md.opt.CLOSURE_WORD(jw).assign(word);
+        md.run.DLT = 60.0;
+        std::int32_t faces = 0;
+        for_each_branch(md, [&](std::int32_t jw, std::int32_t) {
+            boundaries_density_wind(md);
+            turbulence_closure(md);
+            const RunControl& r = md.run;
+            const std::int32_t kt = r.KT;
+            for (std::int32_t i = r.I_FIRST; i <= r.I_LAST; ++i)
+                for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(i); ++k) {
+                    EXPECT_GT(h.RHO(k, i), 990.0) << k << " " << i;
+                    EXPECT_LT(h.RHO(k, i), 1030.0) << k << " " << i;
+                }
+            for (std::int32_t i = r.I_FIRST; i <= r.I_LAST - 1; ++i) {
+                if (g.ONE_LAYER(i)) continue;
+                ++faces;
+                for (std::int32_t k = kt; k <= g.BOTTOM_LAYER_MIN(i) - 1; ++k) {
+                    const double ev = h.EDDY_VISCOSITY(k, i);
+                    if (g.INTERNAL_WEIR_CELL(k, i)) continue;
+                    EXPECT_GE(ev, 1.4e-6) << k << " " << i;
+                    EXPECT_LE(ev, md.opt.CLOSURE_COEFFICIENT(jw) + 1.4e-6) << k << " " << i;
+                }
+            }
+            for (std::int32_t i = r.I_FIRST; i <= r.I_LAST; ++i)
+                for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(i) - 1; ++k) {
+                    EXPECT_TRUE(std::isfinite(h.VERT_DIFFUSIVITY(k, i))) << k << " " << i;
+                    EXPECT_GT(h.VERT_DIFFUSIVITY(k, i), 0.0) << k << " " << i;
+                    EXPECT_GT(h.VERT_DIFFUSIVITY_CAPPED(k, i), 0.0) << k << " " << i;
+                    EXPECT_LE(h.VERT_DIFFUSIVITY_CAPPED(k, i), 1e-4) << k << " " << i;
+                }
+        });
+        EXPECT_GT(faces, 0);
+    }
 }
 
 }  // namespace
