@@ -20,6 +20,19 @@ struct StartupCase {
     bool constituents;
 };
 
+// The default deck chains the main branches of consecutive waterbodies
+// (upstream field of one = last segment of the other and back), which is a
+// head between waterbodies; these cases give every main branch flow ends.
+void unchain_waterbodies(DeckPlan& plan) {
+    const int per_wb = plan.NBRANCH / plan.NWBODY, extra = plan.NBRANCH % plan.NWBODY;
+    int first = 1;
+    for (int w = 1; w <= plan.NWBODY; ++w) {
+        if (w > 1) plan.set("BR_UP_HEAD_SEG", {first}, 0);
+        if (w < plan.NWBODY) plan.set("BR_DOWN_HEAD_SEG", {first}, 0);
+        first += per_wb + (w <= extra ? 1 : 0);
+    }
+}
+
 class StartupOnWrittenDeck : public ::testing::TestWithParam<StartupCase> {};
 
 TEST_P(StartupOnWrittenDeck, RunsToNormalTermination) {
@@ -28,6 +41,7 @@ TEST_P(StartupOnWrittenDeck, RunsToNormalTermination) {
     plan.NWBODY = c.nwbody;
     plan.NBRANCH = c.nbranch;
     plan.constituents = c.constituents;
+    unchain_waterbodies(plan);
     const Deck deck = build_control_deck(plan);
     TempDir dir;
     deck.write_file(dir.file("zv_con.npt"));
@@ -45,6 +59,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupOnWrittenDeck,
                                            StartupCase{"two_branches", 1, 2, true},
                                            StartupCase{"three_wb", 3, 4, true}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Waterbodies joined by a chain link, an internal head at either end, or a
+// side branch of one joined to a branch of the other stop at start-up with
+// one message; nothing is written to zv.err and the time loop never starts.
+TEST(StartupOnWrittenDeck, HeadsBetweenWaterbodiesStopTheRun) {
+    // Two waterbodies of one branch each: branch 1 is segments 2..5,
+    // branch 2 segments 8..11.
+    const struct {
+        const char* what;
+        int uhs1, dhs1, uhs2, dhs2;
+        const char* message;
+    } cases[] = {
+        {"chain link", 0, 8, 5, 0,
+         "R007, branch 1: the downstream head segment 8 joins branch 2 of waterbody 2, "
+         "and the branch lies in waterbody 1; heads between waterbodies are not supported yet"},
+        {"upstream internal head", 0, 0, 4, 0,
+         "R007, branch 2: the upstream head segment 4 joins branch 1 of waterbody 1, "
+         "and the branch lies in waterbody 2; heads between waterbodies are not supported yet"},
+        {"side branch into the other waterbody", 0, 0, 0, 3,
+         "R007, branch 2: the downstream head segment 3 joins branch 1 of waterbody 1, "
+         "and the branch lies in waterbody 2; heads between waterbodies are not supported yet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeckPlan plan;
+        plan.NWBODY = 2;
+        plan.NBRANCH = 2;
+        plan.set("BR_UP_HEAD_SEG", {1}, c.uhs1);
+        plan.set("BR_DOWN_HEAD_SEG", {1}, c.dhs1);
+        plan.set("BR_UP_HEAD_SEG", {2}, c.uhs2);
+        plan.set("BR_DOWN_HEAD_SEG", {2}, c.dhs2);
+        const Deck deck = build_control_deck(plan);
+        TempDir dir;
+        deck.write_file(dir.file("zv_con.npt"));
+        write_start_files_for_deck(deck, dir.path());
+        write_series_files_for_deck(deck, dir.path(), plan.NLAYER - 1);
+        std::string console;
+        const int status = run_zv(dir, console);
+        EXPECT_NE(status, 0) << console;
+        EXPECT_NE(console.find(c.message), std::string::npos) << console;
+        EXPECT_EQ(console.find("Normal termination"), std::string::npos) << console;
+    }
+}
 
 // Every kind of time-varying input switched on: tributaries, withdrawals,
 // a gate with its series, precipitation, distributed tributaries, the

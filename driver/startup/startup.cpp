@@ -30,6 +30,7 @@
 #include "driver/state/model.h"
 #include "driver/state/storage.h"
 #include "driver/state/unit_numbers.h"
+#include "driver/step/hydrodynamics/head_interface_calls.h"
 #include "heat_transport/advection_weights.h"
 #include "heat_transport/transport_storage.h"
 #include "hydraulics/culvert_storage.h"
@@ -152,6 +153,7 @@ void start_up(Model& m) {
     form_option_switches(m);
     internal_weir_cells(m);
     branch_connections(m);
+    refuse_heads_between_waterbodies(m);
     kinetic_flux_names(m);
     per_second_rates(m);
     branch_slope_terms(m);
