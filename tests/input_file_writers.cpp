@@ -163,6 +163,14 @@ void write_graph_file(const std::string& path, const GraphFile& file) {
     write_lines(path, graph_lines(file));
 }
 
+double deck_initial_surface(const Deck& deck, int w) {
+    const int nlayer = deck.integer("NLAYER");
+    const BathymetryFile file = simple_bathymetry(1, nlayer);
+    double depth = 0.0;
+    for (int k = 2; k < nlayer; ++k) depth += file.layer_thickness[static_cast<std::size_t>(k - 1)];
+    return deck.real("WB_BOTTOM_ELEVATION", {w}) + 0.75 * depth;
+}
+
 void write_start_files_for_deck(const Deck& deck, const std::filesystem::path& dir) {
     const int nwb = deck.integer("NWBODY");
     const int nlayer = deck.integer("NLAYER");
@@ -174,9 +182,7 @@ void write_start_files_for_deck(const Deck& deck, const std::filesystem::path& d
         // The surface stands three quarters of the way up from the bottom of
         // the grid to the top of layer 2, so every column holds water.
         BathymetryFile file = simple_bathymetry(std::max(0, last - first + 1), nlayer);
-        double depth = 0.0;
-        for (int k = 2; k < nlayer; ++k) depth += file.layer_thickness[static_cast<std::size_t>(k - 1)];
-        const double elws = deck.real("WB_BOTTOM_ELEVATION", {w}) + 0.75 * depth;
+        const double elws = deck_initial_surface(deck, w);
         for (double& e : file.elws) e = elws;
         write_bathymetry_file((dir / name).string(), file);
     }

@@ -74,6 +74,11 @@ GraphFile simple_graph_file(int nconstituent);
 std::vector<std::string> graph_lines(const GraphFile& file);
 void write_graph_file(const std::string& path, const GraphFile& file);
 
+// The initial water-surface elevation of waterbody w in the bathymetry that
+// write_start_files_for_deck writes: three quarters of the way up from the
+// bottom of the grid to the top of layer 2.
+double deck_initial_surface(const Deck& deck, int w);
+
 // The input files that a control file written by the deck writer needs
 // before the initial-condition switches: for every waterbody a simple
 // bathymetry over its segment range, under the name the deck gives it, and

@@ -246,7 +246,12 @@ void write_series_files_for_deck(const Deck& deck, const std::filesystem::path& 
         for (const auto& [el, t, c] : {std::array{"ELUH_FILE", "UP_HEAD_T_FILE", "UP_HEAD_C_FILE"},
                                        std::array{"ELDH_FILE", "DOWN_HEAD_T_FILE",
                                                   "DOWN_HEAD_C_FILE"}}) {
-            write_one_value_file(path(el, {b}), flat(1, 100.0));
+            // A head level at the initial surface of the branch's waterbody.
+            int wb = 1;
+            for (int w = 1; w <= nwb; ++w)
+                if (b >= deck.integer("WB_FIRST_BRANCH", {w}) && b <= deck.integer("WB_LAST_BRANCH", {w})) wb = w;
+            const double level = deck_initial_surface(deck, wb);
+            write_one_value_file(path(el, {b}), deck_records(deck, 1, [level](int, int) { return level; }));
             write_head_profile_file(path(t, {b}), flat(nhead, 10.0));
             const auto records = flat(nhead, 0.5);
             std::vector<std::vector<SeriesRecord>> groups;

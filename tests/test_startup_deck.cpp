@@ -126,7 +126,7 @@ TEST(StartupOnWrittenDeck, EveryInputKindIsOpenedAndTheRunEndsNormally) {
     write_series_files_for_deck(deck, dir.path(), plan.NLAYER - 1);
     std::string console;
     const int status = run_zv(dir, console);
-    EXPECT_EQ(status, 0) << console;
+    EXPECT_EQ(status, 0) << console << dir.get("zv.err") << dir.get("zv.wrn");
     EXPECT_NE(console.find("Normal termination"), std::string::npos) << console;
 
     // Each of these files is opened: without it the run stops naming it.

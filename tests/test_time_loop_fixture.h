@@ -12,6 +12,7 @@
 #include "driver/core/file_units.h"
 #include "driver/startup/startup.h"
 #include "driver/state/model.h"
+#include "driver/step/saved_state.h"
 #include "inputs/calendar.h"
 #include "temp_dir.h"
 
@@ -52,7 +53,15 @@ inline std::unique_ptr<Model> still_reservoir(ReservoirShape shape = {}) {
         g.BR_LAST_SEG(w) = last_segment(w);
         g.CUS(w) = first_segment(w);
         g.BR_SLOPE_FACTOR(w) = 1.0;
-        for (int k = 1; k <= d.NLAYER; ++k) g.LAYER_THICKNESS(k, w) = 1.0;
+        g.UP_FLOW_BOUNDARY(w) = true;
+        g.DOWN_FLOW_BOUNDARY(w) = true;
+        for (int k = 1; k <= d.NLAYER; ++k) {
+            g.LAYER_THICKNESS(k, w) = 1.0;
+            g.LAYER_CENTRE_DIST(k, w) = 1.0;
+        }
+        m.heat.WIND_HEIGHT(w) = 10.0;
+        m.opt.CLOSURE_COEFFICIENT(w) = 1.0;
+        m.opt.FRESH_WATER(w) = true;
     }
     for (int i = 1; i <= d.NSEGMENT; ++i) {
         g.SEG_LENGTH(i) = 1000.0;
@@ -64,6 +73,16 @@ inline std::unique_ptr<Model> still_reservoir(ReservoirShape shape = {}) {
         g.SURFACE_AREA_NEW(i) = 10.0;
         g.SURFACE_WIDTH(i) = 10.0;
         g.BHRKT1(i) = 10.0;
+        g.SURFACE_AREA_FACE(i) = 10.0;
+        g.SURFACE_VOLUME(i) = 10000.0;
+        g.SURFACE_CENTRE_DIST(i) = 1.0;
+        g.SURFACE_FACE_THICKNESS(i) = 1.0;
+        g.BOTTOM_LAYER_MIN(i) = kBottomLayer;
+        g.SEG_LENGTH_AVG(i) = 1000.0;
+        g.PRESSURE_GRADIENT_FACTOR(i) = 0.5 / (1000.0 * 1000.0);
+        g.SEG_FRICTION(i) = 70.0;
+        m.bnd.WIND_SHELTER(i) = 1.0;
+        m.heat.OPEN_WATER(i) = 1.0;
         for (int k = 1; k <= d.NLAYER; ++k) {
             g.LAYER_ELEVATION(k, i) = 100.0 - (k - 1);
             g.LAYER_BOTTOM_DEPTH(k, i) = k - 1;
@@ -71,6 +90,10 @@ inline std::unique_ptr<Model> still_reservoir(ReservoirShape shape = {}) {
             g.CELL_AREA(k, i) = 10.0;
             g.BHR(k, i) = 10.0;
             g.INTERFACE_WIDTH(k, i) = 10.0;
+            g.FACE_WIDTH(k, i) = 10.0;
+            g.CELL_VOLUME(k, i) = 10000.0;
+            g.LAYER_MID_DEPTH(k, i) = k - 1.5;
+            g.HEIGHT_ABOVE_BED(k, i) = kBottomLayer - k + 1;
             m.hyd.RHO(k, i) = 999.0;
         }
     }
@@ -95,6 +118,7 @@ inline std::unique_ptr<Model> still_reservoir(ReservoirShape shape = {}) {
     m.cal.DAY_COUNT = 100;
     m.cal.CALENDAR_YEAR = 2001;
     GREGORIAN_DATE(m.cal);
+    save_step_state(m);  // the first restore copies, as the start-up takes them
     return mp;
 }
 

@@ -17,6 +17,11 @@
 namespace {
 
 using zv::Model;
+
+// An attempt that leaves the flow field as the test placed it (or as the
+// restore of a rejected step put it back), so that the step control can be
+// followed by hand.
+void keep_flow(Model&) {}
 using zv::test::kSurfaceLayer;
 using zv::test::TempDir;
 
@@ -30,7 +35,7 @@ TEST(TimeLoopPass, TwoRejectionsRaiseNvByTwoAndKeepTheFirstTry) {
     m.hyd.U(kSurfaceLayer, 3) = 20.0;
     m.hyd.U_SAVED(kSurfaceLayer, 3) = 40.0;
 
-    zv::step_after_inputs(m);
+    zv::step_after_inputs(m, keep_flow);
 
     EXPECT_EQ(m.run.NV, 2);
     EXPECT_EQ(m.run.NIT, 1);
@@ -170,7 +175,7 @@ TEST(TimeLoopPass, AStepThatCannotMoveModelTimeEndsTheRun) {
     m.grid.SURFACE_AREA_NEW(3) = 0.0;  // no area under a flux: stable step 0
     m.hyd.U(kSurfaceLayer, 3) = 1.0;
     try {
-        zv::step_after_inputs(m);
+        zv::step_after_inputs(m, keep_flow);
         FAIL() << "the run went on with a step of " << m.run.DLT;
     } catch (const zv::FatalError& e) {
         EXPECT_NE(std::string(e.what()).find("does not advance the model time"), std::string::npos) << e.what();

@@ -5,6 +5,12 @@
 #include "driver/outputs/run_statistics.h"
 #include "driver/outputs/snapshot_file.h"
 #include "driver/outputs/timeseries_files.h"
+#include "driver/state/branch_sweep.h"
+#include "driver/step/hydrodynamics/boundaries.h"
+#include "driver/step/hydrodynamics/momentum.h"
+#include "driver/step/hydrodynamics/surface_solution.h"
+#include "driver/step/hydrodynamics/turbulence.h"
+#include "driver/step/hydrodynamics/velocities.h"
 
 namespace zv {
 
@@ -14,12 +20,29 @@ namespace zv {
 // Not built yet: each of these stages leaves the state as it is.
 void hydraulic_elements_in_step(Model&) {}
 void branch_sources_and_sinks(Model&) {}
-void hydrodynamics(Model&) {}
 void heat_pass(Model&) {}
 void constituent_pass(Model&) {}
 void layer_and_segment_addition(Model&) {}
 void layer_and_segment_subtraction(Model&) {}
 void balances(Model&) {}
+
+// Two sweeps over the branches. The first forms, branch by branch, the
+// boundary cells, densities, wind stress, turbulence closure, momentum terms
+// and the face sums of the surface system; the second solves each branch's
+// water surface and then its pressures, velocities and continuity, so that
+// a branch linked to one earlier in the sweep sees that branch's new values.
+void hydrodynamics(Model& m) {
+    for_each_branch(m, [&](std::int32_t, std::int32_t) {
+        boundaries_density_wind(m);
+        turbulence_closure(m);
+        momentum_terms(m);
+        surface_face_sums(m);
+    });
+    for_each_branch(m, [&](std::int32_t, std::int32_t) {
+        surface_solution(m);
+        pressure_and_velocities(m);
+    });
+}
 
 // The snapshot comes first of the waterbody's dated outputs, then the
 // profile, spreadsheet, vector-plot, contour and flux files.

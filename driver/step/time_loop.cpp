@@ -101,17 +101,21 @@ void dated_outputs(Model& m) {
     run_dated_outputs(m);
 }
 
-void step_after_inputs(Model& m) {
+void step_attempt(Model& m) {
+    clear_pass_accumulators(m);
+    hydraulic_elements_in_step(m);
+    branch_sources_and_sinks(m);
+    hydrodynamics(m);
+}
+
+void step_after_inputs(Model& m, StepAttempt attempt) {
     cap_step_at_next_input(m);
     const PassInterval interval = remember_interval(m);
 
     // Re-entry point of a rejected step.
     for (;;) {
         require_advancing_step(m);
-        clear_pass_accumulators(m);
-        hydraulic_elements_in_step(m);
-        branch_sources_and_sinks(m);
-        hydrodynamics(m);
+        attempt(m);
         stability_check(m, interval.fraction);
         if (accept_step(m, interval.fraction)) break;
         restore_rejected_step(m, interval);

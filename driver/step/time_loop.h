@@ -46,10 +46,18 @@ void restore_rejected_step(Model& m, const PassInterval& interval);
 // outputs and the console progress line, then the run-wide outputs.
 void dated_outputs(Model& m);
 
+// One attempt at the step, from the re-entry point to the step check: the
+// per-pass accumulators cleared, the hydraulic elements, the branch sources
+// and sinks and the hydrodynamics.
+void step_attempt(Model& m);
+using StepAttempt = void (*)(Model&);
+
 // One pass of the loop after the inputs of the step have been read and
 // interpolated: the step cap, the step with its repeats, the end-of-step
-// update and time advance, the dated outputs and the restart file.
-void step_after_inputs(Model& m);
+// update and time advance, the dated outputs and the restart file. The
+// attempt is step_attempt; the tests of the step control pass one of their
+// own that leaves a flow field of theirs in place.
+void step_after_inputs(Model& m, StepAttempt attempt = step_attempt);
 
 // One pass of the loop: the inputs that have come due, then one accepted
 // time step with its outputs.

@@ -4,6 +4,7 @@
 
 #include "driver/state/branch_sweep.h"
 #include "driver/state/model.h"
+#include "driver/step/hydrodynamics/head_interface_calls.h"
 #include "hydraulics/water_density_model.h"
 
 namespace zv {

@@ -193,12 +193,6 @@ void vertical_velocities(const VelocityGrid& g, const View<double, 2>& u, const 
 void column_layer_depths(double surface_thickness, const View<double, 1>& layer_thickness, std::int32_t kt,
                          View<double, 1> bottom_depth, View<double, 1> mid_depth);
 
-// Head velocities from a branch of another waterbody: heads between
-// waterbodies are not supported yet, so this call does nothing. (The same
-// call point is declared with the other head-interface calls; one of the
-// two declarations goes when they meet.)
-inline void UPSTREAM_HEAD_VELOCITIES(Model&) {}
-
 // Pressure and velocities of the current branch (CUR_WB, KT, CUR_BR, SEG_UP,
 // SEG_DOWN, I_FIRST, I_LAST set by the branch sweep), right after its water
 // surface of the step: pressure, boundary, head and interior velocities, the
