@@ -18,6 +18,9 @@ constexpr double kNoDownstreamGate = -100.0;
 // Ratio of the downstream depth to the upstream energy head above which an
 // element runs submerged.
 constexpr double kSubmergedRatio = 0.67;
+// Fraction of the upstream head over the sill that a gate opening must reach
+// for the gate to run as a weir.
+constexpr double kWeirOpeningRatio = 0.8;
 
 // One element's ends as the start-up has linked them.
 struct Ends {
@@ -26,51 +29,98 @@ struct Ends {
     bool lateral;
 };
 
-struct Levels {
-    double up = 0.0;
-    double down = 0.0;
-};
-
 // Surface at the centre of segment i of waterbody jw.
 double centre_level(const Model& m, std::int32_t jw, std::int32_t i) {
     const Grid& g = m.grid;
-    return g.LAYER_ELEVATION(g.KTWB(jw), i) - m.hyd.Z(i) * g.BR_SLOPE_FACTOR(g.WB_FIRST_BRANCH(jw));
+    return centre_surface(g.LAYER_ELEVATION(g.KTWB(jw), i), m.hyd.Z(i), g.BR_SLOPE_FACTOR(g.WB_FIRST_BRANCH(jw)));
 }
 
-Levels levels(const Model& m, const Ends& e, double no_downstream) {
+// HU at the centre of the upstream segment, or at its downstream face for an
+// element placed at the downstream end; HD at the centre of the downstream
+// segment, or at its upstream face when it is the first of its branch.
+EndLevels levels(const Model& m, const Ends& e, double no_downstream) {
     const Grid& g = m.grid;
-    Levels h;
+    EndLevels h;
     h.up = centre_level(m, e.up_wb, e.up_seg);
-    if (!e.lateral) h.up -= g.BR_SLOPE_DROP(e.up_br) * g.SEG_LENGTH(e.up_seg) * 0.5;
+    if (!e.lateral) h.up = downstream_face_surface(h.up, g.BR_SLOPE_DROP(e.up_br), g.SEG_LENGTH(e.up_seg));
     if (e.down_seg == 0) {
         h.down = no_downstream;
     } else {
         h.down = centre_level(m, e.down_wb, e.down_seg);
         if (e.down_seg == g.BR_FIRST_SEG(e.down_br))
-            h.down += g.BR_SLOPE_DROP(e.down_br) * g.SEG_LENGTH(e.down_seg) * 0.5;
+            h.down = upstream_face_surface(h.down, g.BR_SLOPE_DROP(e.down_br), g.SEG_LENGTH(e.down_seg));
     }
     return h;
 }
 
-// The downstream depth over the higher of the two bottom-layer tops against
-// the upstream energy head over it.
-bool submerged(const Model& m, const Ends& e, const Levels& h, double sub_coef) {
+// The submergence test for an element with a downstream segment and a
+// submerged law, from the higher of the two bottom-layer tops and the
+// velocity of the upstream surface layer.
+bool submerged(const Model& m, const Ends& e, const EndLevels& h, double sub_coef) {
     if (e.down_seg == 0 || sub_coef == 0.0) return false;
     const Grid& g = m.grid;
-    const double eb = std::max(g.LAYER_ELEVATION(g.BOTTOM_LAYER(e.up_seg), e.up_seg),
-                               g.LAYER_ELEVATION(g.BOTTOM_LAYER(e.down_seg), e.down_seg));
-    const double depth = h.down - eb;
-    if (depth <= 0.0) return false;
-    const double v = m.hyd.U(g.KTWB(e.up_wb), e.up_seg);
-    return depth / (v * v * kVelocityHeadFactor + h.up - eb) > kSubmergedRatio;
-}
-
-// coef x head^exp with the sign of the head.
-double signed_law(double coef, double head, double exp) {
-    return head >= 0.0 ? std::pow(head, exp) * coef : -(std::pow(-head, exp) * coef);
+    const double bottom = std::max(g.LAYER_ELEVATION(g.BOTTOM_LAYER(e.up_seg), e.up_seg),
+                                   g.LAYER_ELEVATION(g.BOTTOM_LAYER(e.down_seg), e.down_seg));
+    return runs_submerged(h, bottom, m.hyd.U(g.KTWB(e.up_wb), e.up_seg));
 }
 
 }  // namespace
+
+double centre_surface(double surface_layer_top, double z, double slope_factor) {
+    return surface_layer_top - z * slope_factor;
+}
+
+double downstream_face_surface(double centre, double slope_drop, double length) {
+    return centre - slope_drop * length * 0.5;
+}
+
+double upstream_face_surface(double centre, double slope_drop, double length) {
+    return centre + slope_drop * length * 0.5;
+}
+
+double signed_power_law(double coef, double head, double exponent) {
+    return head >= 0.0 ? std::pow(head, exponent) * coef : -(std::pow(-head, exponent) * coef);
+}
+
+bool runs_submerged(const EndLevels& h, double bottom, double up_velocity) {
+    const double depth = h.down - bottom;
+    if (depth <= 0.0) return false;
+    const double v = up_velocity;
+    return depth / (v * v * kVelocityHeadFactor + h.up - bottom) > kSubmergedRatio;
+}
+
+bool spillway_passes_water(const SpillwayLaw& law, const EndLevels& h) {
+    return h.down >= law.crest || h.up >= law.crest;
+}
+
+double spillway_flow(const SpillwayLaw& law, const EndLevels& h, bool submerged) {
+    if (!spillway_passes_water(law, h)) return 0.0;
+    if (submerged) return signed_power_law(law.sub_coef, h.up - h.down, law.sub_exp);
+    const double head = h.up - std::max(law.crest, h.down);
+    return signed_power_law(law.free_coef, head, law.free_exp);
+}
+
+bool gate_passes_water(const GateLaw& law, double opening, const EndLevels& h) {
+    return opening != 0.0 && (h.down > law.sill || h.up > law.sill);
+}
+
+double gate_flow(const GateLaw& law, double opening, const EndLevels& h, bool submerged) {
+    if (!gate_passes_water(law, opening, h)) return 0.0;
+    const double sill = law.sill;
+    // Free head over the sill, or over the tail water when it covers the sill.
+    const double free_head = h.down > sill ? h.up - h.down : h.up - sill;
+    const bool weir = law.weir_coef != 0.0 && kWeirOpeningRatio * (h.up - sill) <= opening;
+    if (weir)
+        return submerged ? signed_power_law(law.weir_sub_coef, h.up - h.down, law.weir_sub_exp)
+                         : signed_power_law(law.weir_coef, free_head, law.weir_exp);
+    if (submerged)
+        return signed_power_law(law.sub_coef, h.up - h.down, law.sub_head_exp) *
+               std::pow(opening, law.sub_open_exp);
+    // Without a submerged law a non-zero opening exponent of that law is a
+    // fixed tail-water elevation of the free law.
+    const double head = (law.sub_coef == 0.0 && law.sub_open_exp != 0.0) ? h.up - law.sub_open_exp : free_head;
+    return signed_power_law(law.free_coef, head, law.free_head_exp) * std::pow(opening, law.free_open_exp);
+}
 
 void SPILLWAY_FLOWS(Model& m) {
     HydraulicElements& el = m.elem;
@@ -78,16 +128,16 @@ void SPILLWAY_FLOWS(Model& m) {
         const Ends e{el.SPILLWAY_UP_SEG(n),    el.SPILLWAY_DOWN_SEG(n), el.SPILLWAY_UP_WB(n),
                      el.SPILLWAY_UP_BRANCH(n), el.SPILLWAY_DOWN_WB(n),  el.SPILLWAY_DOWN_BRANCH(n),
                      el.SPILLWAY_LATERAL(n)};
-        const Levels h = levels(m, e, kNoDownstreamSpillway);
-        const double crest = el.SPILLWAY_CREST(n);
-        if (!(h.down >= crest) && !(h.up >= crest)) {
-            el.SPILLWAY_FLOW(n) = 0.0;
-        } else if (submerged(m, e, h, el.SPILLWAY_SUB_COEF(n))) {
-            el.SPILLWAY_FLOW(n) = signed_law(el.SPILLWAY_SUB_COEF(n), h.up - h.down, el.SPILLWAY_SUB_EXP(n));
-        } else {
-            const double head = h.up - std::max(crest, h.down);
-            el.SPILLWAY_FLOW(n) = signed_law(el.SPILLWAY_FREE_COEF(n), head, el.SPILLWAY_FREE_EXP(n));
-        }
+        SpillwayLaw law;
+        law.crest = el.SPILLWAY_CREST(n);
+        law.free_coef = el.SPILLWAY_FREE_COEF(n);
+        law.free_exp = el.SPILLWAY_FREE_EXP(n);
+        law.sub_coef = el.SPILLWAY_SUB_COEF(n);
+        law.sub_exp = el.SPILLWAY_SUB_EXP(n);
+        const EndLevels h = levels(m, e, kNoDownstreamSpillway);
+        // The bottoms and the velocity are read only for a spillway that passes water.
+        const bool sub = spillway_passes_water(law, h) && submerged(m, e, h, law.sub_coef);
+        el.SPILLWAY_FLOW(n) = spillway_flow(law, h, sub);
     }
 }
 
@@ -95,38 +145,29 @@ void GATE_FLOWS(Model& m) {
     HydraulicElements& el = m.elem;
     for (std::int32_t n = 1; n <= m.dim.NFAMG; ++n) {
         const double opening = el.GATE_SERIES(n);
-        if (opening == 0.0) {
-            el.GATE_FLOW(n) = 0.0;
-            continue;
+        GateLaw law;
+        law.sill = el.GATE_SILL(n);
+        law.free_coef = el.GATE_FREE_COEF(n);
+        law.free_head_exp = el.GATE_FREE_HEAD_EXP(n);
+        law.free_open_exp = el.GATE_FREE_OPEN_EXP(n);
+        law.sub_coef = el.GATE_SUB_COEF(n);
+        law.sub_head_exp = el.GATE_SUB_HEAD_EXP(n);
+        law.sub_open_exp = el.GATE_SUB_OPEN_EXP(n);
+        law.weir_coef = el.GATE_WEIR_COEF(n);
+        law.weir_exp = el.GATE_WEIR_EXP(n);
+        law.weir_sub_coef = el.GATE_WEIR_SUB_COEF(n);
+        law.weir_sub_exp = el.GATE_WEIR_SUB_EXP(n);
+        // The ends of a closed gate are not read.
+        EndLevels h;
+        bool sub = false;
+        if (opening != 0.0) {
+            const Ends e{el.GATE_UP_SEG(n),    el.GATE_DOWN_SEG(n), el.GATE_UP_WB(n),
+                         el.GATE_UP_BRANCH(n), el.GATE_DOWN_WB(n),  el.GATE_DOWN_BRANCH(n),
+                         el.GATE_LATERAL(n)};
+            h = levels(m, e, kNoDownstreamGate);
+            sub = gate_passes_water(law, opening, h) && submerged(m, e, h, law.sub_coef);
         }
-        const Ends e{el.GATE_UP_SEG(n),    el.GATE_DOWN_SEG(n), el.GATE_UP_WB(n),
-                     el.GATE_UP_BRANCH(n), el.GATE_DOWN_WB(n),  el.GATE_DOWN_BRANCH(n),
-                     el.GATE_LATERAL(n)};
-        const Levels h = levels(m, e, kNoDownstreamGate);
-        const double sill = el.GATE_SILL(n);
-        if (!(h.down > sill) && !(h.up > sill)) {
-            el.GATE_FLOW(n) = 0.0;
-            continue;
-        }
-        const bool sub = submerged(m, e, h, el.GATE_SUB_COEF(n));
-        // Free head over the sill, or over the tail water when it covers the sill.
-        const double free_head = h.down > sill ? h.up - h.down : h.up - sill;
-        const bool weir = el.GATE_WEIR_COEF(n) != 0.0 && 0.8 * (h.up - sill) <= opening;
-        if (weir) {
-            el.GATE_FLOW(n) = sub ? signed_law(el.GATE_WEIR_SUB_COEF(n), h.up - h.down, el.GATE_WEIR_SUB_EXP(n))
-                                  : signed_law(el.GATE_WEIR_COEF(n), free_head, el.GATE_WEIR_EXP(n));
-        } else if (sub) {
-            el.GATE_FLOW(n) = signed_law(el.GATE_SUB_COEF(n), h.up - h.down, el.GATE_SUB_HEAD_EXP(n)) *
-                              std::pow(opening, el.GATE_SUB_OPEN_EXP(n));
-        } else {
-            // Without a submerged law a non-zero opening exponent of that law is a
-            // fixed tail-water elevation of the free law.
-            const double head = (el.GATE_SUB_COEF(n) == 0.0 && el.GATE_SUB_OPEN_EXP(n) != 0.0)
-                                    ? h.up - el.GATE_SUB_OPEN_EXP(n)
-                                    : free_head;
-            el.GATE_FLOW(n) = signed_law(el.GATE_FREE_COEF(n), head, el.GATE_FREE_HEAD_EXP(n)) *
-                              std::pow(opening, el.GATE_FREE_OPEN_EXP(n));
-        }
+        el.GATE_FLOW(n) = gate_flow(law, opening, h, sub);
     }
 }
 

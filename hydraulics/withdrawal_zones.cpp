@@ -17,32 +17,21 @@ constexpr double kTiny = 1.0e-20;
 constexpr double kOutletDensityFloor = 1.0e-10;
 constexpr double kCubeRoot = 0.333333;
 
-// The column an outflow is drawn from, in the terms of the zone search.
-struct Column {
-    std::int32_t seg;       // segment whose layer elevations, densities and areas are used
-    std::int32_t kt, kb;    // surface and bottom layer
-    double q;               // flow
-    double e0;              // outlet elevation
-    std::int32_t top_limit, bottom_limit;
-    bool point_sink;
-    double width;           // line-sink width
-    double shift;           // drop of the layer elevations from the centre to the face
-    double surface;         // water surface used by the search
-    double floor_level;     // at or below this level the outlet sits in the bottom layer
-    bool lateral;
-};
+// Half-height of the zone drawn by the flow across a density step over dz.
+double zone_height(const WithdrawalColumn& c, double factor, double drho, double rho0, double dz) {
+    double n = std::sqrt(std::abs(drho) / (dz * rho0 + kTiny) * kGravity);
+    n = std::max(n, kTiny);
+    if (c.point_sink) return std::pow(factor * c.q / n, kCubeRoot);
+    return std::sqrt(2.0 * factor * c.q / (n * c.width));
+}
 
-struct Zone {
-    std::int32_t top = 0, bottom = 0;  // layers that share the flow
-    std::int32_t search_top = 0, search_bottom = 0;
-    std::int32_t ko = 0;               // outlet layer
-    double e = 0.0;                    // working outlet elevation
-};
+}  // namespace
 
-// Outlet layer, search limits and working elevation.
-Zone place_outlet(const Model& m, const Column& c) {
-    const auto E = [&](std::int32_t k) { return m.grid.LAYER_ELEVATION(k, c.seg) - c.shift; };
-    Zone z;
+bool treated_as_point_sink(bool point, double width) { return point || !(width > 0.0); }
+
+WithdrawalOutlet place_withdrawal_outlet(const View<double, 1>& layer_top, const WithdrawalColumn& c) {
+    const auto E = [&](std::int32_t k) { return layer_top(k) - c.shift; };
+    WithdrawalOutlet z;
     std::int32_t ko = c.kb;
     for (std::int32_t k = c.kt; k <= c.kb; ++k)
         if (E(k) < c.e0) {
@@ -71,23 +60,13 @@ Zone place_outlet(const Model& m, const Column& c) {
     return z;
 }
 
-// Half-height of the zone drawn by the flow across a density step over dz.
-double zone_height(const Column& c, double factor, double drho, double rho0, double dz) {
-    double n = std::sqrt(std::abs(drho) / (dz * rho0 + kTiny) * kGravity);
-    n = std::max(n, kTiny);
-    if (c.point_sink) return std::pow(factor * c.q / n, kCubeRoot);
-    return std::sqrt(2.0 * factor * c.q / (n * c.width));
-}
-
-// Finds the zone and leaves the layer weights in WD_LAYER_WEIGHT; returns
-// their sum. `area` gives the weighting area of a layer.
-template <class Area>
-double weigh_zone(Model& m, const Column& c, Zone& z, Area area) {
-    const Grid& g = m.grid;
-    const auto E = [&](std::int32_t k) { return g.LAYER_ELEVATION(k, c.seg) - c.shift; };
-    const auto rho = [&](std::int32_t k) { return m.hyd.RHO(k, c.seg); };
-    const std::int32_t ko = z.ko, ku = z.search_top, kl = z.search_bottom;
-    const double e = z.e, ro = rho(ko);
+WithdrawalZone withdrawal_zone(const View<double, 1>& layer_top, const View<double, 1>& rho,
+                               const View<double, 1>& area, double surface_area, const WithdrawalColumn& c,
+                               const WithdrawalOutlet& outlet, View<double, 1> weight) {
+    const auto E = [&](std::int32_t k) { return layer_top(k) - c.shift; };
+    const std::int32_t ko = outlet.ko, ku = outlet.search_top, kl = outlet.search_bottom;
+    const double e = outlet.e, ro = rho(ko);
+    WithdrawalZone z;
 
     // A sink close to either end of the range between the top of the lowest
     // search layer and the surface draws from one side only.
@@ -125,7 +104,7 @@ double weigh_zone(Model& m, const Column& c, Zone& z, Area area) {
             break;
         }
     }
-    const double b = g.LAYER_ELEVATION(z.bottom + 1, c.seg);
+    const double b = layer_top(z.bottom + 1);
     double db = 0.0;
     if (e - hb <= b)
         db = e == b - c.shift ? kTiny : std::abs(ro - rho(z.bottom)) * hb / (e - (b - c.shift));
@@ -134,25 +113,19 @@ double weigh_zone(Model& m, const Column& c, Zone& z, Area area) {
     db = std::max(db, kTiny);
 
     const double scale = c.lateral ? std::max(dt, db) : std::max(dt, std::max(db, kOutletDensityFloor));
-    View<double, 1> w = m.bnd.WD_LAYER_WEIGHT;
     double total = 0.0;
     for (std::int32_t k = z.top; k <= z.bottom; ++k) {
         const double v = (rho(k) - ro) * (1.0 / scale);
-        w(k) = std::abs(1.0 - v * v) * area(k);
-        total += w(k);
+        weight(k) = std::abs(1.0 - v * v) * (k == c.kt ? surface_area : area(k));
+        total += weight(k);
     }
     if (total == 0.0) {
         total = 1.0;
-        for (std::int32_t k = z.top; k <= z.bottom; ++k) w(k) = 1.0 / (z.bottom - z.top + 1);
+        for (std::int32_t k = z.top; k <= z.bottom; ++k) weight(k) = 1.0 / (z.bottom - z.top + 1);
     }
-    return total;
+    z.total_weight = total;
+    return z;
 }
-
-// A line sink needs a width to spread over; without one the outlet is taken
-// as a point sink.
-bool usable_point_sink(bool point, double width) { return point || !(width > 0.0); }
-
-}  // namespace
 
 void OUTLET_WITHDRAWAL_PROFILE(Model& m, std::int32_t js) {
     const Grid& g = m.grid;
@@ -161,11 +134,11 @@ void OUTLET_WITHDRAWAL_PROFILE(Model& m, std::int32_t js) {
     const std::int32_t jb = run.CUR_BR, d = run.SEG_DOWN, kt = run.KT;
     const std::int32_t nl = m.dim.NLAYER;
 
-    m.bnd.WD_LAYER_WEIGHT.fill(0.0);
+    View<double, 1> weight = m.bnd.WD_LAYER_WEIGHT;
+    weight.fill(0.0);
     el.STR_LAYER_FLOW.fill(0.0);
 
-    Column c{};
-    c.seg = d;
+    WithdrawalColumn c;
     c.kt = kt;
     c.kb = g.BOTTOM_LAYER(d);
     c.q = el.QSTR(js, jb);
@@ -173,20 +146,20 @@ void OUTLET_WITHDRAWAL_PROFILE(Model& m, std::int32_t js) {
     c.top_limit = el.STR_TOP_LAYER(js, jb);
     c.bottom_limit = el.STR_BOTTOM_LAYER(js, jb);
     c.width = el.STR_WIDTH(js, jb);
-    c.point_sink = usable_point_sink(el.SINK_IS_POINT(js, jb), c.width);
+    c.point_sink = treated_as_point_sink(el.SINK_IS_POINT(js, jb), c.width);
     c.shift = g.BR_SLOPE_DROP(jb) * g.SEG_LENGTH(d) * 0.5;
     c.surface = g.LAYER_ELEVATION(kt, d) - m.hyd.Z(d) * g.BR_SLOPE_FACTOR(jb) - c.shift;
     // The bottom of the lowest layer as the segment downstream has it.
     c.floor_level = g.LAYER_ELEVATION(c.kb + 1, std::min(d + 1, m.dim.NSEGMENT)) - c.shift;
     c.lateral = false;
 
-    Zone z = place_outlet(m, c);
-    const double total = weigh_zone(m, c, z, [&](std::int32_t k) {
-        return k == kt ? g.SURFACE_AREA_FACE(d) : g.BHR(k, d);
-    });
+    const View<double, 1> layer_top = g.LAYER_ELEVATION.slice(d);
+    const WithdrawalOutlet outlet = place_withdrawal_outlet(layer_top, c);
+    const WithdrawalZone z = withdrawal_zone(layer_top, m.hyd.RHO.slice(d), g.BHR.slice(d),
+                                             g.SURFACE_AREA_FACE(d), c, outlet, weight);
     View<double, 2> qout = m.bnd.QOUT;
     for (std::int32_t k = z.top; k <= z.bottom; ++k) {
-        el.STR_LAYER_FLOW(k) = c.q * (m.bnd.WD_LAYER_WEIGHT(k) * (1.0 / total));
+        el.STR_LAYER_FLOW(k) = c.q * (weight(k) * (1.0 / z.total_weight));
         qout(k, jb) += el.STR_LAYER_FLOW(k);
     }
     if (js == m.dim.NSTRUCTURE)
@@ -200,11 +173,11 @@ void LATERAL_WITHDRAWAL_PROFILE(Model& m, std::int32_t n) {
     const std::int32_t i = m.run.I, kt = m.run.KT;
     const std::int32_t nl = m.dim.NLAYER;
 
-    b.WD_LAYER_WEIGHT.fill(0.0);
+    View<double, 1> weight = b.WD_LAYER_WEIGHT;
+    weight.fill(0.0);
     for (std::int32_t k = 1; k <= nl; ++k) b.QSW(k, n) = 0.0;
 
-    Column c{};
-    c.seg = i;
+    WithdrawalColumn c;
     c.kt = kt;
     c.kb = g.BOTTOM_LAYER(i);
     c.q = b.QWD(n);
@@ -218,17 +191,17 @@ void LATERAL_WITHDRAWAL_PROFILE(Model& m, std::int32_t n) {
     c.floor_level = g.LAYER_ELEVATION(c.kb + 1, i);
     c.lateral = true;
 
-    Zone z = place_outlet(m, c);
+    const View<double, 1> layer_top = g.LAYER_ELEVATION.slice(i);
+    const WithdrawalOutlet outlet = place_withdrawal_outlet(layer_top, c);
     if (c.q == 0.0) {
-        b.WD_ZONE_TOP(n) = z.search_top;
-        b.WD_ZONE_BOTTOM(n) = z.search_bottom;
+        b.WD_ZONE_TOP(n) = outlet.search_top;
+        b.WD_ZONE_BOTTOM(n) = outlet.search_bottom;
         return;
     }
-    const double total = weigh_zone(m, c, z, [&](std::int32_t k) {
-        return k == kt ? g.SURFACE_AREA(i) : g.CELL_AREA(k, i);
-    });
+    const WithdrawalZone z =
+        withdrawal_zone(layer_top, m.hyd.RHO.slice(i), g.CELL_AREA.slice(i), g.SURFACE_AREA(i), c, outlet, weight);
     for (std::int32_t k = z.top; k <= z.bottom; ++k)
-        b.QSW(k, n) += b.WD_LAYER_WEIGHT(k) * (1.0 / total) * c.q;
+        b.QSW(k, n) += weight(k) * (1.0 / z.total_weight) * c.q;
     b.WD_ZONE_TOP(n) = z.top;
     b.WD_ZONE_BOTTOM(n) = z.bottom;
 }
