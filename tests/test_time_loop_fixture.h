@@ -3,7 +3,9 @@
 // 6), surface layer 2 and bottom layer 5, every cell 10 m wide and 1 m thick,
 // segments 1000 m long, no flow. Step lists of one interval (STEP_MAX
 // 3600 s, fraction 0.9, STEP_MIN 1 s), start day 100.0, end day 101.0, no
-// input record due.
+// input record due. With graded layers layer k is k/2 m thick instead (the
+// surface layer 2 keeps its 1 m, the layer below it is 1.5 m), so that a
+// value that takes the thickness of the wrong layer shows.
 #pragma once
 
 #include <memory>
@@ -26,7 +28,10 @@ inline constexpr int kBottomLayer = 5;
 struct ReservoirShape {
     int waterbodies = 1;
     int pipes = 0;
+    bool graded_layers = false;
 };
+
+inline double layer_thickness(const ReservoirShape& shape, int k) { return shape.graded_layers ? 0.5 * k : 1.0; }
 
 inline int first_segment(int w) { return 6 * w - 4; }
 inline int last_segment(int w) { return 6 * w - 1; }
@@ -52,7 +57,7 @@ inline std::unique_ptr<Model> still_reservoir(ReservoirShape shape = {}) {
         g.BR_LAST_SEG(w) = last_segment(w);
         g.CUS(w) = first_segment(w);
         g.BR_SLOPE_FACTOR(w) = 1.0;
-        for (int k = 1; k <= d.NLAYER; ++k) g.LAYER_THICKNESS(k, w) = 1.0;
+        for (int k = 1; k <= d.NLAYER; ++k) g.LAYER_THICKNESS(k, w) = layer_thickness(shape, k);
     }
     for (int i = 1; i <= d.NSEGMENT; ++i) {
         g.SEG_LENGTH(i) = 1000.0;
@@ -64,12 +69,17 @@ inline std::unique_ptr<Model> still_reservoir(ReservoirShape shape = {}) {
         g.SURFACE_AREA_NEW(i) = 10.0;
         g.SURFACE_WIDTH(i) = 10.0;
         g.BHRKT1(i) = 10.0;
+        double top = 100.0;  // of layer k
+        double bottom_depth = 0.0;
         for (int k = 1; k <= d.NLAYER; ++k) {
-            g.LAYER_ELEVATION(k, i) = 100.0 - (k - 1);
-            g.LAYER_BOTTOM_DEPTH(k, i) = k - 1;
+            const double h = layer_thickness(shape, k);
+            if (k >= kSurfaceLayer) bottom_depth += h;
+            g.LAYER_ELEVATION(k, i) = top;
+            g.LAYER_BOTTOM_DEPTH(k, i) = bottom_depth;
+            top -= h;
             g.CELL_WIDTH(k, i) = 10.0;
-            g.CELL_AREA(k, i) = 10.0;
-            g.BHR(k, i) = 10.0;
+            g.CELL_AREA(k, i) = 10.0 * h;
+            g.BHR(k, i) = 10.0 * h;
             g.INTERFACE_WIDTH(k, i) = 10.0;
             m.hyd.RHO(k, i) = 999.0;
         }
