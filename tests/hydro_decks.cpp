@@ -69,6 +69,27 @@ double bed_elevation(const CaseSpec& c, int s) {
     return bed;
 }
 
+// The initial surface elevation of segment seg of a bathymetry file (0 and
+// segments + 1 are the boundary segments, which repeat their neighbour):
+// the cosine tilt about surface_depth below the top of layer 2 or, in a deck
+// with a downstream head, level with the head: head_depth above the bed,
+// the downstream boundary segment included, whose bed lies one segment's
+// drop below the last one's.
+double initial_surface(const CaseSpec& c, const std::vector<double>& h, int seg) {
+    const BasinShape& s = c.shape;
+    const double factor = std::cos(std::atan(c.slope));
+    const int a = std::clamp(seg, 1, s.segments);
+    if (c.downstream_head) {
+        const double drop = seg > s.segments ? std::sin(std::atan(c.slope)) * s.segment_length : 0.0;
+        return bed_elevation(c, a) - drop + c.head_depth * factor;
+    }
+    // The top of layer 2 as the grid geometry stacks the layers on the bed.
+    double top = bed_elevation(c, a);
+    for (int k = s.layers + 1; k >= 2; --k) top += h[static_cast<std::size_t>(k - 1)] * factor;
+    const double x = (a - 0.5) * s.segment_length;
+    return top - c.surface_depth + c.amplitude * std::cos(std::numbers::pi * x / (s.segments * s.segment_length));
+}
+
 DeckPlan control_plan(const CaseSpec& c) {
     DeckPlan p;
     p.NWBODY = c.waterbodies;
@@ -139,7 +160,6 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     write_series_files_for_deck(d.deck, dir, s.layers + 1);
 
     // Bathymetry: the same file for every waterbody.
-    const double factor = std::cos(std::atan(c.slope));
     BathymetryFile bth;
     bth.title = "Prismatic basin of " + std::to_string(s.segments) + " segments and " + std::to_string(s.layers) +
                 " layers";
@@ -147,20 +167,9 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     bth.layer_thickness = d.layer_thickness;
     std::vector<double> water(static_cast<std::size_t>(s.layers + 2), 0.0);
     for (int k = 2; k <= s.layers + 1; ++k) water[static_cast<std::size_t>(k - 1)] = s.width;
-    const double length = s.segments * s.segment_length;
     std::vector<double> elws;
     for (int seg = 0; seg <= s.segments + 1; ++seg) {
-        // Boundary segments repeat their neighbour.
-        const int a = std::clamp(seg, 1, s.segments);
-        // The top of layer 2 as the grid geometry stacks the layers on the bed.
-        double top = bed_elevation(c, a);
-        for (int k = s.layers + 1; k >= 2; --k) top += d.layer_thickness[static_cast<std::size_t>(k - 1)] * factor;
-        const double x = (a - 0.5) * s.segment_length;
-        double surface = top - c.surface_depth + c.amplitude * std::cos(std::numbers::pi * x / length);
-        if (c.downstream_head) surface = bed_elevation(c, a) + c.head_depth * factor;
-        if (seg == s.segments + 1 && c.downstream_head)
-            surface = bed_elevation(c, a) - std::sin(std::atan(c.slope)) * s.segment_length + c.head_depth * factor;
-        elws.push_back(rounded_elevation(surface));
+        elws.push_back(rounded_elevation(initial_surface(c, d.layer_thickness, seg)));
         bth.seg_length.push_back(s.segment_length);
         bth.orientation.push_back(0.0);
         bth.friction.push_back(c.friction);

@@ -39,12 +39,13 @@ StillWaterPlan still_water_plan(double surface_depth) {
 
 // 20 segments of 1 km, 10 layers of 1 m, mean surface 0.1 m below the top:
 // a mean depth of 9.9 m and a first-mode period 2L / sqrt(gH) of about
-// 4059 s. Steps of 20 s, records every 43.2 s, a little over four periods.
+// 4059 s. Steps of 20 s, a record after every step, a little over four
+// periods.
 SeichePlan seiche_plan() {
     SeichePlan p;
     p.surface_depth = 0.1;
     p.amplitude = 0.02;
-    p.run = {.days = 0.2, .step_max = 20.0, .vector_interval = 0.0005};
+    p.run = {.days = 0.2, .step_max = 20.0, .vector_interval = kEveryStep};
     return p;
 }
 
@@ -116,6 +117,18 @@ std::unique_ptr<Model> started(const TempDir& dir) {
 double intended_z(const BasinShape& shape, double depth, double amplitude, int s) {
     const double x = (s - 0.5) * shape.segment_length;
     return depth - amplitude * std::cos(std::numbers::pi * x / (shape.segments * shape.segment_length));
+}
+
+// The amplitude of the first mode of a closed basin of n segments in a
+// surface rise given per segment: its projection on cos(pi (s - 1/2) / n),
+// the discrete mode that the cosine tilt of the seiche deck samples. Taking
+// the mode rather than the surface at one wall leaves out the small other
+// modes that the 0.1 mm rounding of the written elevations starts.
+double first_mode(const std::vector<double>& rise) {
+    const std::size_t n = rise.size();
+    double sum = 0.0;
+    for (std::size_t s = 0; s < n; ++s) sum += rise[s] * std::cos(std::numbers::pi * (s + 0.5) / n);
+    return 2.0 * sum / n;
 }
 
 constexpr double kWrittenElevation = 0.5e-4 + 1e-12;  // elevations are written to 0.1 mm
@@ -210,14 +223,30 @@ TEST(HydroDeckStart, BasinsStartWithTheSurfaceTheyWereWrittenFor) {
     }
 }
 
-TEST(HydroDeckStart, TheSeicheBasinHasNoFrictionAndNoHorizontalViscosity) {
+TEST(HydroDeckStart, TheSeicheBasinStartsInItsFirstModeWithoutFrictionOrHorizontalViscosity) {
     TempDir dir;
-    const HydroDeck deck = write_seiche_deck(dir.path(), seiche_plan());
+    const SeichePlan plan = seiche_plan();
+    const HydroDeck deck = write_seiche_deck(dir.path(), plan);
     auto m = started(dir);
     EXPECT_FALSE(m->opt.MANNING_FRICTION(1));
     EXPECT_EQ(m->opt.HORIZ_EDDY_VISCOSITY(1), 0.0);
     for (int i = deck.first_segment() - 1; i <= deck.last_segment() + 1; ++i) EXPECT_EQ(m->grid.SEG_FRICTION(i), 0.0);
     EXPECT_GE(deck.shape.segments, 20);
+
+    // The rise of the surface above its mean: the cosine of the plan to
+    // the rounding of the written elevations (and of their mean), whose
+    // first mode has the amplitude of the plan.
+    double mean = 0.0;
+    for (int i = deck.first_segment(); i <= deck.last_segment(); ++i) mean += m->hyd.Z(i);
+    mean /= deck.shape.segments;
+    std::vector<double> rise;
+    for (int i = deck.first_segment(); i <= deck.last_segment(); ++i) rise.push_back(mean - m->hyd.Z(i));
+    const double a = first_mode(rise);
+    EXPECT_NEAR(a, plan.amplitude, 1e-3 * plan.amplitude);
+    for (std::size_t k = 0; k < rise.size(); ++k)
+        EXPECT_NEAR(rise[k], plan.amplitude * std::cos(std::numbers::pi * (k + 0.5) / rise.size()),
+                    2.0 * kWrittenElevation)
+            << k;
 }
 
 TEST(HydroDeckStart, TheChannelHasOneActiveLayerAtTheNormalDepthAndAnExternalHead) {
@@ -283,59 +312,118 @@ double rise(const VectorRecord& r, int i) {
     return mean - r.Z(i);
 }
 
+// A sampled swing: the times at which it crosses zero (linear between
+// samples), and the peak of each half swing between two crossings, from a
+// parabola through its largest sample and the two next to it.
+struct Swing {
+    std::vector<double> crossings;
+    std::vector<double> peaks;
+    double period() const { return 2.0 * (crossings.back() - crossings.front()) / (crossings.size() - 1); }
+};
+
+Swing swing_of(const std::vector<double>& t, const std::vector<double>& eta) {
+    Swing s;
+    std::vector<std::size_t> after;  // the first sample after each crossing
+    for (std::size_t n = 1; n < eta.size(); ++n)
+        if ((eta[n - 1] > 0.0) != (eta[n] > 0.0)) {
+            s.crossings.push_back(t[n - 1] + (t[n] - t[n - 1]) * eta[n - 1] / (eta[n - 1] - eta[n]));
+            after.push_back(n);
+        }
+    for (std::size_t c = 0; c + 1 < after.size(); ++c) {
+        std::size_t top = after[c];
+        for (std::size_t n = after[c]; n < after[c + 1]; ++n)
+            if (std::abs(eta[n]) > std::abs(eta[top])) top = n;
+        const double a = std::abs(eta[top - 1]), b = std::abs(eta[top]), d = std::abs(eta[top + 1]);
+        const double curvature = a - 2.0 * b + d;
+        s.peaks.push_back(curvature < 0.0 ? b - 0.125 * (d - a) * (d - a) / curvature : b);
+    }
+    return s;
+}
+
+// Sampled as the seiche test samples its swing (every 20 s, some 200 samples
+// to a period), a cosine gives back its period and its peaks.
+TEST(HydroPhysicsTools, TheSwingOfASampledCosineGivesItsPeriodAndItsPeaks) {
+    const double period = 4059.0, dt = 20.0;
+    const struct {
+        double decay;  // per second
+    } cases[] = {{0.0}, {2e-5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.decay);
+        std::vector<double> t, eta;
+        for (double x = dt; x < 4.3 * period; x += dt) {
+            t.push_back(x);
+            eta.push_back(0.02 * std::exp(-c.decay * x) * std::cos(2.0 * std::numbers::pi * x / period));
+        }
+        const Swing s = swing_of(t, eta);
+        ASSERT_EQ(s.crossings.size(), 9u);
+        EXPECT_NEAR(s.period(), period, 1e-4 * period);
+        ASSERT_EQ(s.peaks.size(), 8u);
+        for (std::size_t k = 0; k < s.peaks.size(); ++k) {
+            // Half swing k + 1 peaks at (k + 1) half periods, on the
+            // envelope (a damped swing peaks a little above it, by
+            // (decay / frequency)^2 / 2 = 8e-5).
+            const double expected = 0.02 * std::exp(-c.decay * (k + 1) * 0.5 * period);
+            EXPECT_NEAR(s.peaks[k], expected, (c.decay == 0.0 ? 1e-7 : 1e-4) * expected) << k;
+            if (k > 0 && c.decay > 0.0) {
+                EXPECT_LT(s.peaks[k], s.peaks[k - 1]) << k;
+            }
+        }
+    }
+}
+
 // Seiche in a closed frictionless basin: the first mode swings with the
-// period 2L / sqrt(gH) (within 2 %), its amplitude never grows, and the
-// surface stays antisymmetric about the centre of the basin.
+// period 2L / sqrt(gH) (within 2 %), its amplitude never grows (no peak of
+// a half swing above the one before by more than 1e-5 of it: the rounding of
+// the start and the small exchange with the other modes), and the surface
+// stays antisymmetric about the centre of the basin (within 1 % of the
+// amplitude: the surface-layer thickness in the face flows makes the swing
+// slightly nonlinear).
 TEST(HydroPhysics, DISABLED_SeicheSwingsWithThePeriodOfTheBasin) {
     TempDir dir;
     const SeichePlan plan = seiche_plan();
     const HydroDeck deck = write_seiche_deck(dir.path(), plan);
     const std::vector<VectorRecord> records = run_and_read(dir, deck);
-    ASSERT_GE(records.size(), 300u);
+    ASSERT_GE(records.size(), 800u);
 
     const BasinShape& s = plan.shape;
     const double length = s.segments * s.segment_length;
     const double depth = s.layers * s.layer_thickness - plan.surface_depth;
     const double period = 2.0 * length / std::sqrt(kGravity * depth);  // 4059 s
 
+    // The start: the written elevations of the active segments about their mean.
+    const std::vector<double>& written = deck.elws[0];
+    double mean = 0.0;
+    for (int k = 1; k <= s.segments; ++k) mean += written[static_cast<std::size_t>(k)];
+    mean /= s.segments;
+    std::vector<double> start;
+    for (int k = 1; k <= s.segments; ++k) start.push_back(written[static_cast<std::size_t>(k)] - mean);
+
     const int first = deck.first_segment(), last = deck.last_segment();
-    std::vector<double> t, eta;
+    std::vector<double> t, amplitude;
+    double worst_asymmetry = 0.0, worst_day = 0.0;
     for (const VectorRecord& r : records) {
-        t.push_back((r.jday - deck.start_day) * kSecondsPerDay);
-        eta.push_back(rise(r, first));
-        // Antisymmetry: the surface at i and at its mirror segment.
-        for (int i = first; i <= last; ++i)
-            ASSERT_LE(std::abs(rise(r, i) + rise(r, first + last - i)), 0.01 * plan.amplitude)
-                << "segment " << i << " on day " << r.jday;
-    }
-
-    // Zero crossings at the upstream wall, one every half period.
-    std::vector<double> crossings;
-    std::vector<std::size_t> crossing_after;
-    for (std::size_t n = 1; n < eta.size(); ++n)
-        if ((eta[n - 1] > 0.0) != (eta[n] > 0.0)) {
-            crossings.push_back(t[n - 1] + (t[n] - t[n - 1]) * eta[n - 1] / (eta[n - 1] - eta[n]));
-            crossing_after.push_back(n);
+        std::vector<double> surface;
+        for (int i = first; i <= last; ++i) {
+            surface.push_back(rise(r, i));
+            const double asymmetry = std::abs(rise(r, i) + rise(r, first + last - i));
+            if (asymmetry > worst_asymmetry) {
+                worst_asymmetry = asymmetry;
+                worst_day = r.jday;
+            }
         }
-    ASSERT_GE(crossings.size(), 6u);
-    const double measured = 2.0 * (crossings.back() - crossings.front()) / (crossings.size() - 1);
-    EXPECT_NEAR(measured, period, 0.02 * period);
+        t.push_back((r.jday - deck.start_day) * kSecondsPerDay);
+        amplitude.push_back(first_mode(surface));
+    }
+    EXPECT_LE(worst_asymmetry, 0.01 * plan.amplitude) << "on day " << worst_day;
 
-    // The peak of each half swing, from a parabola through the largest
-    // sample and its neighbours, never above the one before; the first is
-    // the start.
-    double previous = plan.amplitude * std::cos(std::numbers::pi * 0.5 / s.segments);
-    for (std::size_t c = 0; c + 1 < crossing_after.size(); ++c) {
-        std::size_t top = crossing_after[c];
-        for (std::size_t n = crossing_after[c]; n < crossing_after[c + 1]; ++n)
-            if (std::abs(eta[n]) > std::abs(eta[top])) top = n;
-        ASSERT_GT(top, 0u);
-        ASSERT_LT(top + 1, eta.size());
-        const double a = std::abs(eta[top - 1]), b = std::abs(eta[top]), d = std::abs(eta[top + 1]);
-        const double curvature = a - 2.0 * b + d;
-        const double peak = curvature < 0.0 ? b - 0.125 * (d - a) * (d - a) / curvature : b;
-        EXPECT_LE(peak, previous * (1.0 + 1e-6)) << "half swing " << c + 1;
-        previous = peak;
+    const Swing swing = swing_of(t, amplitude);
+    ASSERT_GE(swing.crossings.size(), 6u);
+    EXPECT_NEAR(swing.period(), period, 0.02 * period);
+    double previous = first_mode(start);
+    EXPECT_NEAR(previous, plan.amplitude, 0.01 * plan.amplitude);
+    for (std::size_t c = 0; c < swing.peaks.size(); ++c) {
+        EXPECT_LE(swing.peaks[c], previous * (1.0 + 1e-5)) << "half swing " << c + 1;
+        previous = swing.peaks[c];
     }
 }
 
