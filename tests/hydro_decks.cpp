@@ -23,7 +23,7 @@ constexpr double kTemperature = 10.0;     // C, of the water and of every inflow
 constexpr double kChezy = 70.0;           // m^0.5/s, where the deck has friction
 constexpr double kPerMetre = 1e4;         // elevations and depths are written to 0.1 mm
 constexpr double kKtPlacement = 0.2;      // the surface lies less than this many layers below the top of layer 2
-constexpr double kBenchVelocity = 0.05;   // m/s, of the benchmark inflow over the section
+constexpr double kBenchVelocity = 0.02;   // m/s, of the benchmark inflow over the section
 constexpr int kTitleLines = 11;           // of the vector-plot header
 
 // To 0.1 mm, the value that the text of the bathymetry and series files
@@ -243,10 +243,10 @@ HydroDeck write_open_channel_deck(const fs::path& dir, const ChannelPlan& plan) 
     c.inflow = plan.inflow;
     c.downstream_head = true;
     c.head_depth = plan.head_depth;
-    c.layer_2_thickness = rounded_elevation(1.1 * plan.head_depth);
+    c.layer_2_thickness = rounded_elevation(1.2 * plan.head_depth);
     c.shape.layer_thickness = c.layer_2_thickness;
-    // The surface starts head_depth above the bed: 1 - 1/1.1 of the layer
-    // below its top.
+    // The surface starts head_depth above the bed: 1/6 of the layer below
+    // its top.
     c.surface_depth = c.layer_2_thickness - plan.head_depth;
     return write_case(dir, c);
 }
@@ -270,7 +270,7 @@ HydroDeck write_bench_deck(const fs::path& dir, const BenchPlan& plan) {
     c.run.step_max = plan.step_max;
     c.vector_file = false;
     c.console_line = false;
-    c.surface_depth = 0.1 * c.shape.layer_thickness;
+    c.surface_depth = 0.15 * c.shape.layer_thickness;
     c.inflow = kBenchVelocity * c.shape.width * (plan.layers * c.shape.layer_thickness - c.surface_depth);
     c.downstream_head = true;
     c.head_depth = plan.layers * c.shape.layer_thickness - c.surface_depth;

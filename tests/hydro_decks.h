@@ -104,8 +104,10 @@ HydroDeck write_volume_deck(const std::filesystem::path& dir, const VolumePlan& 
 // Open channel: one active layer on a constant slope, Manning friction, a
 // steady inflow upstream and an external head downstream `head_depth` above
 // the bed of the downstream boundary segment. The water starts at rest
-// `head_depth` deep everywhere; the layer is 1.1 x head_depth thick
-// (rounded to 0.1 mm), so the surface stays inside it.
+// `head_depth` deep everywhere; the layer is 1.2 x head_depth thick
+// (rounded to 0.1 mm), so that the surface stays inside it (and start-up
+// makes layer 2 the surface layer, which it does for a surface less than a
+// fifth of the layer below its top).
 struct ChannelPlan {
     int segments = 20;
     double segment_length = 500.0;  // m
@@ -132,9 +134,11 @@ struct MirrorPlan {
 HydroDeck write_mirror_deck(const std::filesystem::path& dir, const MirrorPlan& plan);
 
 // The benchmark case: one flat branch of `segments` x `layers` 1 m layers,
-// a steady inflow of 0.05 m/s over its section upstream and an external
-// head downstream at the initial surface, Chezy friction; the snapshot
-// daily, no console line and no vector-plot file.
+// the surface 0.15 m below the top of layer 2, a steady inflow of 0.02 m/s
+// over its section upstream (its surge, u x depth / sqrt(g x depth), stays
+// below 0.05 m at 40 layers) and an external head downstream at the initial
+// surface, Chezy friction; the snapshot daily, no console line and no
+// vector-plot file.
 struct BenchPlan {
     int segments = 20;
     int layers = 10;

@@ -261,7 +261,7 @@ TEST(HydroDeckStart, TheChannelHasOneActiveLayerAtTheNormalDepthAndAnExternalHea
     EXPECT_TRUE(m->opt.MANNING_FRICTION(1));
     EXPECT_NEAR(m->grid.BR_SLOPE_FACTOR(1), factor, 1e-15);
     const double h2 = m->grid.LAYER_THICKNESS(2, 1);
-    EXPECT_NEAR(h2, 1.1 * plan.head_depth, 0.5e-4);
+    EXPECT_NEAR(h2, 1.2 * plan.head_depth, 0.5e-4);
     for (int i = deck.first_segment(); i <= deck.last_segment(); ++i) {
         EXPECT_TRUE(m->grid.ONE_LAYER(i)) << i;
         EXPECT_EQ(m->grid.SEG_FRICTION(i), plan.manning) << i;
