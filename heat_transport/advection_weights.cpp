@@ -71,6 +71,7 @@ void horizontal_weights(Model& m) {
 void horizontal_curvature(Model& m) {
     const Grid& g = m.grid;
     TransportStorage& t = m.transport;
+    // Own indices, not the branch sweep: the weights read no current index.
     for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw) {
         if (!m.opt.ULTIMATE_ON(jw)) continue;
         for (std::int32_t jb = g.WB_FIRST_BRANCH(jw); jb <= g.WB_LAST_BRANCH(jw); ++jb)

@@ -1,22 +1,12 @@
-// Private storage of the internal-head interface between waterbodies.
+// Allocation of the internal-head interface's private storage
+// (HeadInterfaceStorage, driver/state/service_storage_head_interface.h).
 #pragma once
 
-#include "driver/core/array.h"
+#include "driver/state/service_storage_head_interface.h"
 
 namespace zv {
 
 struct Model;
-
-struct HeadInterfaceStorage {
-    Array<double, 1> HEAD_ELEV_1;    // per layer: layer tops of one column of the operation at hand
-    Array<double, 1> HEAD_ELEV_2;    // per layer: layer tops of the other column
-    Array<double, 1> HEAD_CONC_SUM;  // per constituent: area-weighted concentration sums
-    // Layer x segment: flow of each layer of a linked segment through an
-    // upstream or downstream internal head, m^3/s. (The driver's own
-    // UP_HEAD_FLOW and DOWN_HEAD_FLOW are per layer and branch.)
-    Array<double, 2> UP_HEAD_LINKED_FLOW;
-    Array<double, 2> DOWN_HEAD_LINKED_FLOW;
-};
 
 // Allocates the five arrays once and sets them to zero.
 void ALLOCATE_HEAD_INTERFACE(Model& m);

@@ -6,7 +6,7 @@
 // Every series file has three heading lines and then one record per date,
 // each beginning with its day on the JDAY scale, every number in an 8-column
 // field. The module keeps, for every series, the record in force and the
-// record read ahead (inputs/input_series_storage.h, Model::inputs).
+// record read ahead (InputSeriesStorage, Model::inputs).
 #pragma once
 
 namespace zv {

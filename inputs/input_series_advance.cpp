@@ -266,6 +266,7 @@ void apply_off_switches(Model& m) {
     const Options& o = m.opt;
     const Grid& g = m.grid;
 
+    // Own indices in both loops, not the branch sweep: the inputs leave the current indices alone.
     for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw) {
         if (!o.INFLOW_OFF(jw)) continue;
         for (std::int32_t jb = g.WB_FIRST_BRANCH(jw); jb <= g.WB_LAST_BRANCH(jw); ++jb) {
@@ -334,6 +335,7 @@ void ADVANCE_INPUT_SERIES(Model& m, double& NEXT_INPUT_DAY) {
         for (std::int32_t jt = 1; jt <= m.dim.NTRIBUTARY; ++jt)
             advance_tributary(m, jt, NEXT_INPUT_DAY);
 
+    // Own indices, not the branch sweep: the inputs leave the current indices alone.
     for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw)
         for (std::int32_t jb = m.grid.WB_FIRST_BRANCH(jw); jb <= m.grid.WB_LAST_BRANCH(jw); ++jb)
             advance_branch(m, jw, jb, NEXT_INPUT_DAY);

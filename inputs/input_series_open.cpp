@@ -9,6 +9,7 @@
 #include "driver/state/unit_numbers.h"
 #include "inputs/input_series.h"
 #include "inputs/input_series_records.h"
+#include "inputs/input_series_storage.h"
 
 namespace zv {
 
@@ -448,6 +449,7 @@ void OPEN_INPUT_SERIES(Model& m) {
     for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw) open_waterbody_series(m, units, jw);
     if (m.dim.NWITHDRAWAL >= 1) open_withdrawals(m, units);
     if (m.opt.TRIBUTARIES_ON) open_tributaries(m, units);
+    // Own indices, not the branch sweep: the inputs leave the current indices alone.
     for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw)
         for (std::int32_t jb = m.grid.WB_FIRST_BRANCH(jw); jb <= m.grid.WB_LAST_BRANCH(jw); ++jb)
             open_branch_series(m, units, jw, jb);

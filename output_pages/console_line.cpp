@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "driver/core/console.h"
+#include "driver/core/print_values.h"
 #include "driver/core/record_layout.h"
 #include "driver/state/model.h"
 
@@ -14,20 +15,12 @@ namespace {
 constexpr std::string_view kProgressLayout = "(A,F9.3,A,I0,T30,A,I0,T46,A,I0,T60,A,I0)";
 }
 
-std::int32_t truncated_seconds(double seconds) {
-    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
-    constexpr double highest = std::numeric_limits<std::int32_t>::max();
-    if (std::isnan(seconds) || seconds <= lowest) return std::numeric_limits<std::int32_t>::min();
-    if (seconds >= highest) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(seconds);  // truncation toward zero
-}
-
 void progress_text(ProgressText& line, double JDAY, double DLT, double DLTAV, std::int32_t NIT,
                    std::int32_t NV) {
     io::write_internal(line, kProgressLayout,
                        {io::val("JDAY = "), io::val(JDAY), io::val(" DLT = "),
-                        io::val(truncated_seconds(DLT)), io::val(" DLTAV = "),
-                        io::val(truncated_seconds(DLTAV)), io::val(" NIT = "), io::val(NIT),
+                        io::val(print::truncated(DLT)), io::val(" DLTAV = "),
+                        io::val(print::truncated(DLTAV)), io::val(" NIT = "), io::val(NIT),
                         io::val(" NV = "), io::val(NV)});
 }
 

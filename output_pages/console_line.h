@@ -11,9 +11,6 @@ namespace zv {
 
 struct Model;
 
-// The integer part of a step in seconds, cut toward zero; a value outside
-// the 32-bit range (or not a number) gives the nearest end of the range.
-std::int32_t truncated_seconds(double seconds);
 
 // Room for the progress line: its last field starts in column 60.
 using ProgressText = Text<96>;

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "driver/core/fatal.h"
+#include "driver/core/print_values.h"
 #include "driver/core/record_layout.h"
-#include "driver/outputs/snapshot_file.h"
 #include "driver/state/model.h"
 
 namespace zv {
@@ -17,7 +17,7 @@ namespace zv {
 namespace {
 
 using io::val;
-using snapshot::run_of;
+using print::run_of;
 
 constexpr std::string_view kBlankCell = "          ";
 static_assert(kBlankCell.size() == 10);
@@ -185,7 +185,7 @@ void Pages::date_line(std::string_view label, std::string_view title) {
     const CalendarState& c = m_.cal;
     io::write(m_.units, unit_, "(/1X,3(A,1X,I0),A,F0.2,A/)",
               {val(c.MONTH_NAME), val(c.GDAY), val(","), val(c.CALENDAR_YEAR), val(label),
-               val(snapshot::truncated(r.JDAY)), val(" days "), val(snapshot::hours_of(r.JDAY)),
+               val(print::truncated(r.JDAY)), val(" days "), val(print::hours_of(r.JDAY)),
                val(title)});
 }
 
@@ -294,8 +294,8 @@ void Pages::limiting_page(std::string_view title, std::int32_t group, const View
     const CalendarState& c = m_.cal;
     io::write(m_.units, unit_, "(/1X,3(A,1X,I0),A,F0.2,A,I0,A/)",
               {val(c.MONTH_NAME), val(c.GDAY), val(","), val(c.CALENDAR_YEAR),
-               val("    Julian Date"), val(snapshot::truncated(r.JDAY)), val(" days "),
-               val(snapshot::hours_of(r.JDAY)), val(title), val(group), val(" limiting factor")});
+               val("    Julian Date"), val(print::truncated(r.JDAY)), val(" days "),
+               val(print::hours_of(r.JDAY)), val(title), val(group), val(" limiting factor")});
     // The rows show the factors of every printed position, inactive ones too;
     // the first and last segment of the grid have none.
     for (std::int32_t pos = first_; pos <= count_; ++pos) {

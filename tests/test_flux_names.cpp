@@ -1,98 +1,31 @@
 // Kinetic-flux labels and the per-second kinetic rates.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "driver/startup/kinetic_flux_names.h"
 #include "driver/startup/startup.h"
 #include "driver/state/model.h"
+#include "golden_files.h"
 
 namespace {
 
 using zv::Model;
 
-// The labels as the flux outputs print them, in flux order.
-constexpr std::array<std::string_view, 73> kLabels = {
-    "TISS settling in - source, kg/day",
-    "TISS settling out - sink, kg/day",
-    "PO4 algal respiration - source, kg/day",
-    "PO4 algal growth - sink, kg/day",
-    "PO4 algal net- source/sink, kg/day",
-    "PO4 epiphyton respiration - source, kg/day",
-    "PO4 epiphyton growth - sink, kg/day",
-    "PO4 epiphyton net- source/sink, kg/day",
-    "PO4 POM decay - source, kg/day",
-    "PO4 DOM decay - source, kg/day",
-    "PO4 OM decay - source, kg/day",
-    "PO4 sediment decay - source, kg/day",
-    "PO4 SOD release - source, kg/day",
-    "PO4 net settling  - source/sink, kg/day",
-    "NH4 nitrification - sink, kg/day",
-    "NH4 algal respiration - source, kg/day",
-    "NH4 algal growth - sink, kg/day",
-    "NH4 algal net - source/sink, kg/day",
-    "NH4 epiphyton respiration - source, kg/day",
-    "NH4 epiphyton growth - sink, kg/day",
-    "NH4 epiphyton net - source/sink, kg/day",
-    "NH4 POM decay - source, kg/day",
-    "NH4 DOM decay  - source, kg/day",
-    "NH4 OM decay - source, kg/day",
-    "NH4 sediment decay - source, kg/day",
-    "NH4 SOD release - source, kg/day",
-    "NO3 denitrification - sink, kg/day",
-    "NO3 algal growth - sink, kg/day",
-    "NO3 epiphyton growth - sink, kg/day",
-    "NO3 sediment uptake - sink, kg/day",
-    "DSi algal growth - sink, kg/day",
-    "DSi epiphyton growth - sink, kg/day",
-    "DSi PBSi decay - source, kg/day",
-    "DSi sediment decay - source, kg/day",
-    "DSi SOD release  - source, kg/day",
-    "DSi net settling - source/sink, kg/day",
-    "PBSi algal mortality  - source, kg/day",
-    "PBSi net settling - source/sink, kg/day",
-    "PBSi decay - sink, kg/day",
-    "Fe net settling - source/sink, kg/day",
-    "Fe sediment release - source, kg/day",
-    "LDOM decay - sink, kg/day",
-    "LDOM decay to RDOM - sink, kg/day",
-    "RDOM decay - sink, kg/day",
-    "LDOM algal mortality - source, kg/day",
-    "LDOM epiphyton mortality - source, kg/day",
-    "LPOM decay - sink, kg/day",
-    "LPOM decay to RPOM - sink, kg/day",
-    "RPOM decay - sink, kg/day",
-    "LPOM algal production - source, kg/day",
-    "LPOM epiphyton production - source, kg/day",
-    "LPOM net settling - source/sink, kg/day",
-    "RPOM net settling - source/sink, kg/day",
-    "CBOD decay - sink, kg/day",
-    "DO algal production  - source, kg/day",
-    "DO epiphyton production  - source, kg/day",
-    "DO algal respiration - sink, kg/day",
-    "DO epiphyton respiration - sink, kg/day",
-    "DO POM decay - sink, kg/day",
-    "DO DOM decay - sink, kg/day",
-    "DO OM decay - sink, kg/day",
-    "DO nitrification - sink, kg/day",
-    "DO CBOD uptake - sink, kg/day",
-    "DO rearation - source, kg/day",
-    "DO sediment uptake - sink, kg/day",
-    "DO SOD uptake - sink, kg/day",
-    "TIC algal uptake - sink, kg/day",
-    "TIC epiphyton uptake - sink, kg/day",
-    "Sediment decay - sink, kg/day",
-    "Sediment algal settling - sink, kg/day",
-    "Sediment LPOM settling - source,kg/day",
-    "Sediment net settling - source/sink, kg/day",
-    "SOD decay - sink, kg/day",
-};
+// The labels as the flux outputs print them, in flux order, each padded to
+// 45 characters: one line each in tests/data/kinetic_flux_labels.txt.
+std::vector<std::string> golden_labels() {
+    std::vector<std::string> labels = zv::test::lines_of(zv::test::data_file("kinetic_flux_labels.txt"));
+    for (const std::string& label : labels) EXPECT_EQ(label.size(), 45u) << '"' << label << '"';
+    return labels;
+}
 
 TEST(KineticFluxNames, EveryLabelByteForByte) {
+    const std::vector<std::string> labels = golden_labels();
+    ASSERT_EQ(labels.size(), 73u);
     Model m;
     m.dim.NWBODY = 1;
     zv::prepare_storage(m);
@@ -100,9 +33,7 @@ TEST(KineticFluxNames, EveryLabelByteForByte) {
     ASSERT_EQ(m.con.KFLUX_NAME.extent(1), 73);
     for (int j = 1; j <= 73; ++j) {
         SCOPED_TRACE(j);
-        std::string want(kLabels[static_cast<std::size_t>(j - 1)]);
-        want.resize(45, ' ');
-        EXPECT_EQ(m.con.KFLUX_NAME(j).str(), want);
+        EXPECT_EQ(m.con.KFLUX_NAME(j).str(), labels[static_cast<std::size_t>(j - 1)]);
     }
     // The inner spacing is part of the labels.
     EXPECT_EQ(m.con.KFLUX_NAME(14).trimmed(), "PO4 net settling  - source/sink, kg/day");
@@ -110,12 +41,14 @@ TEST(KineticFluxNames, EveryLabelByteForByte) {
 }
 
 TEST(KineticFluxNames, FilledWithConstituentsOff) {
+    const std::vector<std::string> labels = golden_labels();
+    ASSERT_EQ(labels.size(), 73u);
     Model m;
     zv::prepare_storage(m);
     m.opt.CONSTITUENTS_ON = false;
     zv::kinetic_flux_names(m);
-    EXPECT_EQ(m.con.KFLUX_NAME(1).trimmed(), "TISS settling in - source, kg/day");
-    EXPECT_EQ(m.con.KFLUX_NAME(73).trimmed(), "SOD decay - sink, kg/day");
+    EXPECT_EQ(m.con.KFLUX_NAME(1).str(), labels.front());
+    EXPECT_EQ(m.con.KFLUX_NAME(73).str(), labels.back());
 }
 
 // Two algal, epiphyton, generic, solids and CBOD groups; waterbody 1 is

@@ -14,6 +14,7 @@
 #include "driver/state/storage.h"
 #include "fatal_message.h"
 #include "inputs/input_series.h"
+#include "inputs/input_series_storage.h"
 #include "series_file_writers.h"
 #include "temp_dir.h"
 

@@ -41,18 +41,26 @@ TEST(ProgressLine, ItemsStandInTheirColumns) {
     for (const auto& c : cases) EXPECT_EQ(zv::progress_line(c.jday, c.dlt, c.dltav, c.nit, c.nv), c.line);
 }
 
+// The steps are printed as whole seconds cut toward zero, by the one
+// truncation rule of the printed values: past the 32-bit range the nearest
+// end, and 0 for a value that is not a number.
 TEST(ProgressLine, StepsAreCutTowardZero) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
-        double seconds;
-        std::int32_t whole;
+        double dlt, dltav;
+        std::string line;
     } cases[] = {
-        {45.9, 45},
-        {0.999, 0},
-        {-2.5, -2},
-        {3.0e10, std::numeric_limits<std::int32_t>::max()},
-        {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<std::int32_t>::min()},
+        {45.9, 0.999,
+         at_columns({{1, "JDAY =     1.000"}, {17, " DLT = 45"}, {30, " DLTAV = 0"}, {46, " NIT = 1"},
+                     {60, " NV = 0"}})},
+        {-2.5, 3.0e10,
+         at_columns({{1, "JDAY =     1.000"}, {17, " DLT = -2"}, {30, " DLTAV = 2147483647"},
+                     {46, " NIT = 1"}, {60, " NV = 0"}})},
+        {nan, -3.0e10,
+         at_columns({{1, "JDAY =     1.000"}, {17, " DLT = 0"}, {30, " DLTAV = -2147483648"},
+                     {46, " NIT = 1"}, {60, " NV = 0"}})},
     };
-    for (const auto& c : cases) EXPECT_EQ(zv::truncated_seconds(c.seconds), c.whole) << c.seconds;
+    for (const auto& c : cases) EXPECT_EQ(zv::progress_line(1.0, c.dlt, c.dltav, 1, 0), c.line) << c.dlt;
 }
 
 }  // namespace

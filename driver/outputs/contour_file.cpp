@@ -5,8 +5,8 @@
 // its own, the values below it nine to a line).
 #include <vector>
 
+#include "driver/core/print_values.h"
 #include "driver/outputs/profile_files.h"
-#include "driver/outputs/snapshot_file.h"
 #include "driver/state/model.h"
 
 namespace zv {
@@ -17,7 +17,7 @@ using io::ref;
 using io::val;
 using output_files::column;
 using output_files::scaled_column;
-using snapshot::run_of;
+using print::run_of;
 
 constexpr char kIntegers[] = "(9(I8,2X))";
 constexpr char kReals[] = "(9(E13.6,2X))";

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "driver/core/print_values.h"
 #include "driver/core/record_layout.h"
-#include "driver/outputs/snapshot_file.h"
 #include "driver/outputs/timeseries_files.h"
 #include "driver/state/model.h"
 
@@ -33,7 +33,7 @@ void write_heading(Model& m, std::int32_t unit) { io::write(m.units, unit, kHead
 void start_daily_maxima(Model& m) {
     Outputs& o = m.out;
     const Grid& g = m.grid;
-    o.DAY_STAMP = snapshot::truncated(m.run.JDAY);
+    o.DAY_STAMP = print::truncated(m.run.JDAY);
     for (std::int32_t jb = 1; jb <= m.dim.NBRANCH; ++jb) {
         const std::int32_t first = std::max(g.BR_FIRST_SEG(jb), 1);
         const std::int32_t last = std::min(g.BR_LAST_SEG(jb), m.dim.NSEGMENT);
@@ -74,9 +74,10 @@ void daily_temperature_records(Model& m) {
     const Hydrodynamics& h = m.hyd;
     const View<double, 2>& t = h.T_HEAT;
     Outputs& o = m.out;
-    const std::int32_t today = snapshot::truncated(m.run.JDAY);
+    const std::int32_t today = print::truncated(m.run.JDAY);
     const bool new_day = o.DAY_STAMP != today;
 
+    // Own indices, not the branch sweep: the records read no current index.
     for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw) {
         const std::int32_t kt = g.KTWB(jw);
         for (std::int32_t jb = g.WB_FIRST_BRANCH(jw); jb <= g.WB_LAST_BRANCH(jw); ++jb) {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <span>
 
+#include "driver/core/print_values.h"
 #include "driver/outputs/profile_files.h"
-#include "driver/outputs/snapshot_file.h"
 #include "driver/state/model.h"
 
 namespace zv {
@@ -65,12 +65,12 @@ void write_text_grid(Model& m, std::int32_t f) {
     io::write(
         m.units, unit, "(/3(A,I0),A,F0.2,A/)",
         {val(month), val(m.cal.GDAY), val(", "), val(m.cal.CALENDAR_YEAR), val("   Julian Date = "),
-         val(snapshot::truncated(jday)), val(" days "), val(snapshot::hours_of(jday)), val(title)});
+         val(print::truncated(jday)), val(" days "), val(print::hours_of(jday)), val(title)});
     io::write(m.units, unit, "(3X,2000I10)",
-              {snapshot::run_of(o.SNAPSHOT_SEGS.view(), npos, 1, 1, w)});
+              {print::run_of(o.SNAPSHOT_SEGS.view(), npos, 1, 1, w)});
     for (std::int32_t k = kt; k <= o.SNAPSHOT_MAX_BOTTOM(w); ++k)
         io::write(m.units, unit, kRowLayout,
-                  {val(k), snapshot::run_of(o.CELL_TEXT.view(), npos, nlayer, k, 1)});
+                  {val(k), print::run_of(o.CELL_TEXT.view(), npos, nlayer, k, 1)});
 }
 
 // The whole flux table, 64-bit reals in storage order (layer fastest, then

@@ -8,8 +8,8 @@
 
 #include "driver/core/fatal.h"
 #include "driver/core/message_text.h"
+#include "driver/core/print_values.h"
 #include "driver/outputs/profile_files.h"
-#include "driver/outputs/snapshot_file.h"
 #include "driver/state/model.h"
 
 namespace zv {
@@ -159,7 +159,7 @@ void write_profile_header(Model& m) {
               {val(d.NLAYER), val(nseg), val(o.PROFILE_TIME_COUNT), val(d.NCONSTITUENT),
                val(NDERIVED), val(c.N_ACTIVE + o.DERIVED_COUNT(w) + 1), val(std::int32_t{1}),
                val(kt), val(m.opt.CONSTITUENTS_ON)});
-    io::write(m.units, unit, "(10I8)", {snapshot::run_of(o.PROFILE_SEGS.view(), nseg, 1, 1, w)});
+    io::write(m.units, unit, "(10I8)", {print::run_of(o.PROFILE_SEGS.view(), nseg, 1, 1, w)});
 
     // 4: characters 6 to 8 of each output word.
     const auto word_tails = [](const Text<8>& first, std::int32_t n) {

@@ -12,8 +12,9 @@
 #include "driver/core/fatal.h"
 #include "driver/core/file_units.h"
 #include "driver/core/message_text.h"
+#include "driver/core/print_values.h"
 #include "driver/outputs/output_schedules.h"
-#include "driver/outputs/snapshot_file.h"
+#include "driver/state/branch_sweep.h"
 #include "driver/state/model.h"
 
 namespace zv {
@@ -30,7 +31,7 @@ void ItemBuffer::add(const io::Item& it) {
 }
 
 io::Item column(const View<double, 2>& a, std::int32_t k1, std::int32_t k2, std::int32_t i) {
-    return snapshot::run_of(a, k2 - k1 + 1, 1, k1, i);
+    return print::run_of(a, k2 - k1 + 1, 1, k1, i);
 }
 
 io::Item scaled_column(Model& m, const View<double, 2>& a, double factor, std::int32_t k1,
@@ -38,7 +39,7 @@ io::Item scaled_column(Model& m, const View<double, 2>& a, double factor, std::i
     const View<double, 1> v = m.out.FILE_VALUES.view();
     std::int32_t n = 0;
     for (std::int32_t k = k1; k <= k2; ++k) v(++n) = a(k, i) * factor;
-    return snapshot::run_of(v, n, 1, 1);
+    return print::run_of(v, n, 1, 1);
 }
 
 }  // namespace output_files
@@ -84,7 +85,6 @@ bool missing_or_empty(const std::string& name) {
 void open_fresh(Model& m, std::int32_t w) {
     const Options& o = m.opt;
     const Outputs& out = m.out;
-    m.run.CUR_WB = w;
     const auto open = [&](bool on, std::int32_t unit, const Text<72>& name, RecordForm form) {
         if (on) m.units.open(unit, file_name(name.view()), OpenStatus::Unknown, form);
     };
@@ -119,7 +119,6 @@ bool open_at_end(Model& m, std::int32_t unit, const Text<72>& field,
 void reopen(Model& m, std::int32_t w) {
     const Options& o = m.opt;
     const Outputs& out = m.out;
-    m.run.CUR_WB = w;
     if (o.VECTOR_ON(w) && open_at_end(m, out.VECTOR_UNIT(w), out.VECTOR_FILE(w)))
         write_vector_header(m);
     if (o.SPREADSHEET_ON(w)) {
@@ -137,7 +136,6 @@ void reopen(Model& m, std::int32_t w) {
 }
 
 void reopen_profile(Model& m, std::int32_t w) {
-    m.run.CUR_WB = w;
     // The header of a file that was lost keeps the restored profile schedule.
     if (open_at_end(m, m.out.PROFILE_UNIT(w), m.out.PROFILE_FILE(w)))
         write_profile_header(m);
@@ -149,15 +147,20 @@ void reopen_profile(Model& m, std::int32_t w) {
 
 void open_waterbody_files(Model& m) {
     check_segment_lists(m);
+    // The caller's current waterbody and surface layer are put back after
+    // the sweeps.
     const std::int32_t wb = m.run.CUR_WB;
+    const std::int32_t kt = m.run.KT;
     if (!m.run.RESTART_IN) {
-        for (std::int32_t w = 1; w <= m.dim.NWBODY; ++w) open_fresh(m, w);
+        for_each_waterbody(m, [&](std::int32_t w) { open_fresh(m, w); });
     } else {
-        for (std::int32_t w = 1; w <= m.dim.NWBODY; ++w) reopen(m, w);
-        for (std::int32_t w = 1; w <= m.dim.NWBODY; ++w)
+        for_each_waterbody(m, [&](std::int32_t w) { reopen(m, w); });
+        for_each_waterbody(m, [&](std::int32_t w) {
             if (m.opt.PROFILE_ON(w)) reopen_profile(m, w);
+        });
     }
     m.run.CUR_WB = wb;
+    m.run.KT = kt;
 }
 
 void waterbody_file_outputs(Model& m) {

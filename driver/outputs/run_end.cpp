@@ -8,6 +8,7 @@
 #include "driver/core/console.h"
 #include "driver/core/fatal.h"
 #include "driver/core/record_layout.h"
+#include "driver/state/branch_sweep.h"
 #include "driver/state/model.h"
 #include "driver/step/step_stages.h"
 
@@ -31,8 +32,7 @@ double layer_elevation_or_nan(const Model& m, std::int32_t k, std::int32_t i) {
 int normal_termination(Model& m) {
     const Options& o = m.opt;
     const Outputs& out = m.out;
-    for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw) {
-        m.run.CUR_WB = jw;
+    for_each_waterbody(m, [&](std::int32_t jw) {
         if (o.SNAPSHOT_ON(jw)) {
             run_statistics(m);
             m.units.close(out.SNAPSHOT_UNIT(jw));
@@ -41,7 +41,7 @@ int normal_termination(Model& m) {
         close_if_on(m, o.PROFILE_ON(jw), out.PROFILE_UNIT(jw));
         close_if_on(m, o.SPREADSHEET_ON(jw), out.SPREADSHEET_UNIT(jw));
         close_if_on(m, o.CONTOUR_ON(jw), out.CONTOUR_UNIT(jw));
-    }
+    });
     if (o.TIME_SERIES_ON) {
         const std::int32_t stations =
             std::min(m.dim.NTIMESERIES, static_cast<std::int32_t>(out.TIMESERIES_UNITS.size()));

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "driver/core/print_values.h"
 #include "driver/core/record_layout.h"
-#include "driver/outputs/snapshot_file.h"
 #include "driver/state/model.h"
 
 namespace zv {
@@ -57,10 +57,10 @@ void write_statistics_block(Model& m, std::int32_t unit, const LocalDateTime& no
         r.NIT != 0 ? static_cast<double>(r.NV) / static_cast<double>(r.NIT) * 100.0 : 0.0;
     io::write(u, unit, "(A,F0.2)", {val("    % violations       = "), val(violations)});
     io::write(u, unit, "(A,I0,A)",
-              {val("    Average timestep   = "), val(snapshot::truncated(r.DLTAV)), val(" sec")});
+              {val("    Average timestep   = "), val(print::truncated(r.DLTAV)), val(" sec")});
     io::write(u, unit, "(A,I0,A,F0.2,A)",
-              {val("  Simulation time      = "), val(snapshot::truncated(r.ELTMJD)), val(" days "),
-               val(snapshot::hours_of(r.ELTMJD)), val(" hours")});
+              {val("  Simulation time      = "), val(print::truncated(r.ELTMJD)), val(" days "),
+               val(print::hours_of(r.ELTMJD)), val(" hours")});
     io::write(u, unit, "(A,F0.2,A)",
               {val("  Total cpu runtime    = "),
                val((r.CPU_END - m.CPU_START) * 0.016666666666666666), val(" min")});

@@ -5,6 +5,7 @@
 
 #include "driver/core/fatal.h"
 #include "driver/core/file_units.h"
+#include "driver/core/print_values.h"
 #include "driver/outputs/output_schedules.h"
 #include "driver/state/model.h"
 #include "output_pages/snapshot_pages.h"
@@ -22,12 +23,6 @@ ControlText::ControlText(std::string_view pattern, char esc) {
 
 namespace snapshot {
 
-io::Item no_values() {
-    io::Item it = io::val(std::int32_t{0});
-    it.count = 0;
-    return it;
-}
-
 ItemList::ItemList(Model& m) : buf_(m.out.SNAPSHOT_ITEMS.view()) {}
 
 void ItemList::add(const io::Item& it) {
@@ -43,10 +38,10 @@ namespace {
 
 using io::ref;
 using io::val;
-using snapshot::hours_of;
+using print::hours_of;
+using print::run_of;
+using print::truncated;
 using snapshot::ItemList;
-using snapshot::run_of;
-using snapshot::truncated;
 
 // The escape character of the printer texts.
 char escape(const Model& m) { return m.out.ESC_CHAR[0]; }

@@ -7,10 +7,8 @@
 // records when the printer option asks for them.
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 #include "driver/core/array.h"
@@ -64,31 +62,7 @@ private:
 };
 }  // namespace printer
 
-// Helpers shared by the snapshot records, the pages and the statistics.
 namespace snapshot {
-
-// x cut toward zero to an integer; a value past the 32-bit range gives the
-// nearest end of it, and a value that is not a number gives 0.
-constexpr std::int32_t truncated(double x) {
-    if (!(x == x)) return 0;
-    if (x >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    if (x <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(x);
-}
-
-// The hours of a day value: (x - x truncated) x 24.
-inline double hours_of(double x) { return (x - std::trunc(x)) * 24.0; }
-
-// An item that transfers nothing.
-io::Item no_values();
-
-// n elements of a view from the element at `first`, each `step` elements
-// apart; no element is touched when n is not above 0.
-template <class T, int R, class... I>
-io::Item run_of(const View<T, R>& v, std::int32_t n, std::ptrdiff_t step, I... first) {
-    if (n <= 0) return no_values();
-    return io::ref_run(v(first...), static_cast<std::size_t>(n), step);
-}
 
 // A list of items built into SNAPSHOT_ITEMS, the model's work list. Every
 // list starts at the head of that array, so one list is filled and written

@@ -5,8 +5,8 @@
 // no such layer).
 #include <algorithm>
 
+#include "driver/core/print_values.h"
 #include "driver/outputs/profile_files.h"
-#include "driver/outputs/snapshot_file.h"
 #include "driver/state/model.h"
 
 namespace zv {
@@ -71,7 +71,7 @@ void write_spreadsheet_header(Model& m) {
         std::copy_n(d.begin(), std::min<std::size_t>(d.size(), 4), label.data() + 4);
     }
     const io::Item items[] = {val("Constituent"), val("Julian_day"), val("Depth"),
-                              snapshot::run_of(o.SPREADSHEET_LABELS.view(), nseg, 1, 1)};
+                              print::run_of(o.SPREADSHEET_LABELS.view(), nseg, 1, 1)};
     io::write(m.units, o.SPREADSHEET_UNIT(w), "(A,27X,A,5X,A,1000(1X,'Elevation',2X,A7))",
               io::Items(items));
 }

@@ -5,8 +5,8 @@
 // the whole waterbody.
 #include <algorithm>
 
+#include "driver/core/print_values.h"
 #include "driver/outputs/profile_files.h"
-#include "driver/outputs/snapshot_file.h"
 #include "driver/state/model.h"
 
 namespace zv {
@@ -54,14 +54,14 @@ void write_dated_vector_plot(Model& m) {
     date[12] = ',';
     io::write_free(m.units, unit,
                    {val(m.run.JDAY), val(date), val(m.cal.CALENDAR_YEAR), val(kt),
-                    snapshot::run_of(g.BR_FIRST_SEG.view(), last_br - first_br + 1, 1, first_br)});
+                    print::run_of(g.BR_FIRST_SEG.view(), last_br - first_br + 1, 1, first_br)});
 
     // 2: the surface deviations, all with the first branch's slope factor.
     const View<double, 1> z = m.out.FILE_VALUES.view();
     const double factor = g.BR_SLOPE_FACTOR(first_br);
     std::int32_t n = 0;
     for (std::int32_t i = i1; i <= i2; ++i) z(++n) = h.Z(i) * factor;
-    io::write_free(m.units, unit, {snapshot::run_of(z, n, 1, 1)});
+    io::write_free(m.units, unit, {print::run_of(z, n, 1, 1)});
 
     // 3 to 5: layer elevations, U, W.
     write_layers(m, unit, g.LAYER_ELEVATION, kt, i1, i2);

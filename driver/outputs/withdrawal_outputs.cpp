@@ -169,6 +169,7 @@ void add_branch_outlets(Model& m, std::int32_t s, SegmentSums& sums) {
     const Boundaries& b = m.bnd;
     const Constituents& c = m.con;
     Outputs& o = m.out;
+    // Own indices, not the branch sweep: a search by segment over clamped branch ranges.
     for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw) {
         const std::int32_t first = std::max(g.WB_FIRST_BRANCH(jw), 1);
         const std::int32_t last = std::min(g.WB_LAST_BRANCH(jw), m.dim.NBRANCH);

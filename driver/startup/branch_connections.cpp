@@ -122,6 +122,7 @@ void branch_connections(Model& m) {
         g.DOWN_HEAD_EXTERNAL(j) = dhs == -1;
     }
 
+    // Own indices, not the branch sweep: the current segments CUS are not set yet.
     for (std::int32_t w = 1; w <= d.NWBODY; ++w) {
         bool external = false, flat = true;
         for (std::int32_t j = g.WB_FIRST_BRANCH(w); j <= g.WB_LAST_BRANCH(w); ++j) {

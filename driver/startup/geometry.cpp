@@ -27,10 +27,11 @@ Message bathymetry_item(const Model& m, std::int32_t jw) {
     return msg;
 }
 
-
-// Visits every branch of every waterbody in order: f(jw, jb).
+// Visits every branch of every waterbody in order: f(jw, jb). Unlike the
+// branch sweep of driver/state it sets no current index: nothing in the
+// geometry reads them, and the initial fields after it set them first.
 template <class F>
-void for_each_branch(const Model& m, F f) {
+void each_grid_branch(const Model& m, F f) {
     for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw)
         for (std::int32_t jb = m.grid.WB_FIRST_BRANCH(jw); jb <= m.grid.WB_LAST_BRANCH(jw); ++jb)
             f(jw, jb);
@@ -57,7 +58,7 @@ void check_lengths_and_thicknesses(const Model& m) {
                  << "; expected a thickness above 0 for layers 1 to"
                     " NLAYER - 1")
                     .stop();
-    for_each_branch(m, [&](std::int32_t jw, std::int32_t jb) {
+    each_grid_branch(m, [&](std::int32_t jw, std::int32_t jb) {
         for (std::int32_t i = g.BR_FIRST_SEG(jb); i <= g.BR_LAST_SEG(jb); ++i)
             if (!(g.SEG_LENGTH(i) > 0.0))
                 (bathymetry_item(m, jw)
@@ -192,6 +193,7 @@ void check_surface_layer(const Model& m, std::int32_t jw) {
 void surface_and_bottom_layers(Model& m) {
     Grid& g = m.grid;
     const bool fresh = !m.run.RESTART_IN;
+    // Own indices, not the branch sweep: KTWB is found here.
     for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw) {
         if (fresh) surface_from_water_levels(m, jw);
         bottom_layers(m, jw);
@@ -253,7 +255,7 @@ void bottom_layer_at_head(Model& m, std::int32_t kt, std::int32_t e, std::int32_
 void active_segments_and_links(Model& m) {
     Grid& g = m.grid;
     Boundaries& bd = m.bnd;
-    for_each_branch(m, [&](std::int32_t jw, std::int32_t jb) {
+    each_grid_branch(m, [&](std::int32_t jw, std::int32_t jb) {
         const std::int32_t kt = g.KTWB(jw);
         const std::int32_t us = g.BR_FIRST_SEG(jb), ds = g.BR_LAST_SEG(jb);
 
@@ -334,7 +336,7 @@ void active_segments_and_links(Model& m) {
 void fill_widths(Model& m) {
     Grid& g = m.grid;
     const std::int32_t nl = m.dim.NLAYER;
-    for_each_branch(m, [&](std::int32_t, std::int32_t jb) {
+    each_grid_branch(m, [&](std::int32_t, std::int32_t jb) {
         for (std::int32_t i = g.BR_FIRST_SEG(jb) - 1; i <= g.BR_LAST_SEG(jb) + 1; ++i) {
             const std::int32_t kb = g.BOTTOM_LAYER(i);
             g.CELL_WIDTH(1, i) = g.CELL_WIDTH(2, i);
@@ -531,7 +533,7 @@ void current_downstream_heads(Model& m) {
 void active_cells_and_fetch(Model& m) {
     Grid& g = m.grid;
     std::int32_t total = 0;
-    for_each_branch(m, [&](std::int32_t jw, std::int32_t jb) {
+    each_grid_branch(m, [&](std::int32_t jw, std::int32_t jb) {
         const std::int32_t kt = g.KTWB(jw);
         const std::int32_t us = g.BR_FIRST_SEG(jb), ds = g.BR_LAST_SEG(jb);
         for (std::int32_t i = g.CUS(jb); i <= ds; ++i)
@@ -551,7 +553,7 @@ void active_cells_and_fetch(Model& m) {
 
 void heights_above_bed(Model& m) {
     Grid& g = m.grid;
-    for_each_branch(m, [&](std::int32_t jw, std::int32_t jb) {
+    each_grid_branch(m, [&](std::int32_t jw, std::int32_t jb) {
         for (std::int32_t i = g.BR_FIRST_SEG(jb) - 1; i <= g.BR_LAST_SEG(jb) + 1; ++i) {
             const std::int32_t kb = g.BOTTOM_LAYER(i);
             g.HEIGHT_ABOVE_BED(kb + 1, i) = 0.0;
@@ -584,7 +586,7 @@ void snapshot_bottom_layers(Model& m) {
 
 void pressure_gradient_factors(Model& m) {
     Grid& g = m.grid;
-    for_each_branch(m, [&](std::int32_t, std::int32_t jb) {
+    each_grid_branch(m, [&](std::int32_t, std::int32_t jb) {
         const std::int32_t us = g.BR_FIRST_SEG(jb), ds = g.BR_LAST_SEG(jb);
         for (std::int32_t i = g.UP_HEAD_BOUNDARY(jb) ? us - 1 : us; i <= ds; ++i)
             g.PRESSURE_GRADIENT_FACTOR(i) = 0.5 / (g.SEG_LENGTH_AVG(i) * 1000.0);
@@ -601,8 +603,8 @@ void grid_geometry(Model& m) {
     surface_and_bottom_layers(m);
     active_segments_and_links(m);
     fill_widths(m);
-    for_each_branch(m, [&](std::int32_t jw, std::int32_t jb) { boundary_cell_widths(m, jw, jb); });
-    for_each_branch(m, [&](std::int32_t jw, std::int32_t jb) { areas_volumes_depths(m, jw, jb); });
+    each_grid_branch(m, [&](std::int32_t jw, std::int32_t jb) { boundary_cell_widths(m, jw, jb); });
+    each_grid_branch(m, [&](std::int32_t jw, std::int32_t jb) { areas_volumes_depths(m, jw, jb); });
     copy_surface_values(m);
     current_downstream_heads(m);
     active_cells_and_fetch(m);

@@ -5,7 +5,9 @@
 
 #include "driver/core/fatal.h"
 #include "driver/core/record_layout.h"
+#include "driver/state/branch_sweep.h"
 #include "driver/state/model.h"
+#include "driver/step/saved_state.h"
 #include "hydraulics/water_density_model.h"
 #include "inputs/calendar.h"
 #include "inputs/input_series.h"
@@ -106,6 +108,8 @@ double per_volume_factor(const Model& m, std::int32_t jw, std::int32_t kt, std::
     return p / g.CELL_AREA(k, i);
 }
 
+// The fields below walk the branches of waterbody jw on their own indices,
+// inside the waterbody sweep of INITIAL_PROFILES (CUR_WB = jw, KT = kt).
 void fill_temperature(Model& m, std::int32_t jw, std::int32_t kt) {
     const Grid& g = m.grid;
     const InitialConditions& in = m.init;
@@ -236,11 +240,11 @@ void fill_accounts_ice_viscosity(Model& m, std::int32_t jw, std::int32_t kt) {
 }
 
 // Every run: suspended-solids total, density and horizontal diffusivity.
+// CUR_WB is jw, so that the density takes the terms of the waterbody.
 void derive_cell_values(Model& m, std::int32_t jw, std::int32_t kt) {
     const Grid& g = m.grid;
     Constituents& c = m.con;
     Hydrodynamics& h = m.hyd;
-    m.run.CUR_WB = jw;
     for (std::int32_t jb = g.WB_FIRST_BRANCH(jw); jb <= g.WB_LAST_BRANCH(jw); ++jb) {
         const std::int32_t ds = g.BR_LAST_SEG(jb);
         for (std::int32_t i = g.CUS(jb); i <= ds; ++i)
@@ -272,10 +276,8 @@ void set_stepping_start_values(Model& m) {
 
 void INITIAL_PROFILES(Model& m) {
     const InitialConditions& in = m.init;
-    for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw) {
-        const std::int32_t kt = m.grid.KTWB(jw);
-        m.run.CUR_WB = jw;
-        m.run.KT = kt;
+    for_each_waterbody(m, [&](std::int32_t jw) {
+        const std::int32_t kt = m.run.KT;
         if (in.WB_VERTICAL_FILE_NEEDED(jw)) read_vertical_profiles(m, jw, kt);
         if (in.WB_LONGITUDINAL_FILE_NEEDED(jw))
             open_profile_file(m, m.out.LONGITUDINAL_PROFILE_UNITS(jw),
@@ -290,23 +292,11 @@ void INITIAL_PROFILES(Model& m) {
         derive_cell_values(m, jw, kt);
         if (in.WB_VERTICAL_FILE_NEEDED(jw)) m.units.close(m.out.VERTICAL_PROFILE_UNITS(jw));
         if (in.WB_LONGITUDINAL_FILE_NEEDED(jw)) m.units.close(m.out.LONGITUDINAL_PROFILE_UNITS(jw));
-    }
+    });
 }
 
 void SAVE_STATE_AND_OPEN_INPUTS(Model& m) {
-    Hydrodynamics& h = m.hyd;
-    const Grid& g = m.grid;
-    const auto copy = [](const auto& from, const auto& to) {
-        std::copy(from.begin(), from.end(), to.begin());
-    };
-    copy(h.Z, h.Z_SAVED);
-    copy(h.U, h.U_SAVED);
-    copy(h.W, h.W_SAVED);
-    copy(h.EDDY_VISCOSITY, h.EDDY_VISCOSITY_SAVED);
-    copy(g.SEG_SURFACE_LAYER, h.SEG_SURFACE_LAYER_SAVED);
-    copy(g.SURFACE_WIDTH, h.SURFACE_WIDTH_SAVED);
-    copy(g.SURFACE_CENTRE_DIST, h.SURFACE_CENTRE_DIST_SAVED);
-    copy(g.SURFACE_FACE_THICKNESS, h.SURFACE_FACE_THICKNESS_SAVED);
+    save_step_state(m);
     GREGORIAN_DATE(m.cal);
     OPEN_INPUT_SERIES(m);
 }

@@ -8,11 +8,13 @@
 
 namespace zv {
 
+// layer_depths, the first stage of an accepted step, is built with the
+// velocities (driver/step/hydrodynamics/velocities.cpp).
+
 // Not built yet: each of these stages leaves the state as it is.
 void hydraulic_elements_in_step(Model&) {}
 void branch_sources_and_sinks(Model&) {}
 void hydrodynamics(Model&) {}
-void layer_depths(Model&) {}
 void heat_pass(Model&) {}
 void constituent_pass(Model&) {}
 void layer_and_segment_addition(Model&) {}

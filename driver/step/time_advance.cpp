@@ -5,7 +5,9 @@
 
 #include "driver/core/fatal.h"
 #include "driver/core/record_layout.h"
+#include "driver/state/branch_sweep.h"
 #include "driver/state/model.h"
+#include "driver/step/saved_state.h"
 #include "inputs/calendar.h"
 
 namespace zv {
@@ -19,7 +21,8 @@ constexpr std::int32_t kSeasonOff = 40;  // and cleared below this one
 
 // The surface elevations, surface-cell distances and face thicknesses of one
 // branch, one segment beyond each end, and the exchange at its internal
-// heads and its concentrations moved to the next step.
+// heads and its concentrations moved to the next step. The current indices
+// of the branch are set by the sweep.
 void update_branch(Model& m, std::int32_t jw, std::int32_t jb) {
     Grid& g = m.grid;
     Hydrodynamics& h = m.hyd;
@@ -28,9 +31,6 @@ void update_branch(Model& m, std::int32_t jw, std::int32_t jb) {
     const std::int32_t kt = g.KTWB(jw);
     const std::int32_t seg_up = g.CUS(jb);
     const std::int32_t seg_down = g.BR_LAST_SEG(jb);
-    m.run.KT = kt;
-    m.run.SEG_UP = seg_up;
-    m.run.SEG_DOWN = seg_down;
     const double below_surface = kt < m.dim.NLAYER ? g.LAYER_THICKNESS(kt + 1, jw) : 0.0;
     const double slope_factor = g.BR_SLOPE_FACTOR(jb);
 
@@ -93,33 +93,25 @@ void end_of_step_update(Model& m) {
 
     h.CELL_SOURCE_FLOW.fill(0.0);
     m.heat.HEAT_SOURCE.fill(0.0);
-    copy_whole_array(h.Z_SAVED.view(), h.Z.view());
-    copy_whole_array(h.U_SAVED.view(), h.U);
-    copy_whole_array(h.W_SAVED.view(), h.W);
+    save_step_state(m, SavedPart::FlowField);
+    save_step_state(m, SavedPart::SurfaceLayer);
+    // The new temperatures; T_HEAT is on no saved list, so it may follow the saves.
     copy_whole_array(h.T_HEAT, m.heat.T2.view());
-    copy_whole_array(h.EDDY_VISCOSITY_SAVED.view(), h.EDDY_VISCOSITY);
-    copy_whole_array(h.SEG_SURFACE_LAYER_SAVED.view(), g.SEG_SURFACE_LAYER.view());
-    copy_whole_array(h.SURFACE_WIDTH_SAVED.view(), g.SURFACE_WIDTH.view());
     copy_whole_array(g.SURFACE_THICKNESS_OLD.view(), g.SURFACE_THICKNESS.view());
     copy_whole_array(g.SURFACE_AREA.view(), g.SURFACE_AREA_NEW.view());
     copy_whole_array(g.SURFACE_AREA_FACE.view(), g.BHRKT1.view());
 
-    for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw) {
-        m.run.CUR_WB = jw;
-        for (std::int32_t jb = g.WB_FIRST_BRANCH(jw); jb <= g.WB_LAST_BRANCH(jw); ++jb) {
-            m.run.CUR_BR = jb;
-            update_branch(m, jw, jb);
-        }
-        const std::int32_t first = g.WB_FIRST_BRANCH(jw);
-        const std::int32_t last = g.WB_LAST_BRANCH(jw);
-        if (first > last) continue;  // a waterbody without branches has no surface
-        const std::int32_t last_seg = g.BR_LAST_SEG(last);
-        g.ELKT(jw) = g.LAYER_ELEVATION(g.KTWB(jw), last_seg) - h.Z(last_seg) * g.BR_SLOPE_FACTOR(first);
-    }
+    for_each_branch(m, [&](std::int32_t jw, std::int32_t jb) {
+        update_branch(m, jw, jb);
+        // After the waterbody's last branch; one without branches keeps its ELKT.
+        if (jb != g.WB_LAST_BRANCH(jw)) return;
+        const std::int32_t last_seg = g.BR_LAST_SEG(jb);
+        g.ELKT(jw) =
+            g.LAYER_ELEVATION(g.KTWB(jw), last_seg) - h.Z(last_seg) * g.BR_SLOPE_FACTOR(g.WB_FIRST_BRANCH(jw));
+    });
     // Taken once after every branch: the copies then hold what a copy after
     // each branch would leave after the last one.
-    copy_whole_array(h.SURFACE_CENTRE_DIST_SAVED.view(), g.SURFACE_CENTRE_DIST.view());
-    copy_whole_array(h.SURFACE_FACE_THICKNESS_SAVED.view(), g.SURFACE_FACE_THICKNESS.view());
+    save_step_state(m, SavedPart::SurfaceFaces);
 }
 
 void time_advance(Model& m, double fraction) {

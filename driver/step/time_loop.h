@@ -8,6 +8,8 @@
 // layer changes, the balances, the end-of-step update and the outputs.
 #pragma once
 
+#include "driver/step/stability_check.h"
+
 namespace zv {
 
 struct Model;
@@ -34,22 +36,6 @@ void cap_step_at_next_input(Model& m);
 // inflow of each branch and the lateral inflow and junction momentum of
 // each cell.
 void clear_pass_accumulators(Model& m);
-
-// The stability check of every active cell, waterbody by waterbody and
-// branch by branch. Lowers STEP_LIMIT to the smallest stable step found and
-// keeps the limiting cell (KLOC, ILOC), the cell of a step below MINDLT
-// (KMIN, IMIN) and the limiting counts. A negative surface-layer thickness
-// ends the check: above the minimum step it is reported to the warning file
-// and STEP_LIMIT becomes half the step; at the minimum step the run ends with
-// the unstable-surface report. A surface thickness or a stable step that is
-// not a finite number ends the run with that report at once, whatever the
-// step: the state is lost and no shorter step brings it back.
-void stability_check(Model& m, double fraction);
-
-// The decision after the check: true when the step is accepted. A rejected
-// step gets its shorter DLT here (STEP_LIMIT x fraction, at least STEP_MIN,
-// with a warning when the stable step fell to the minimum).
-bool accept_step(Model& m, double fraction);
 
 // Puts back the hydrodynamic state of the last accepted step for the repeat
 // of a rejected one, clears the per-step sources and friction, resets
