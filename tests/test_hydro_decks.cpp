@@ -84,6 +84,9 @@ ChannelPlan channel_plan() {
     return p;
 }
 
+// Two copies of a basin of 20 segments and 6 layers, tilted as the seiche
+// basin and fed 0.5 m3/s each (4.3 mm in a tenth of a day); a record every
+// 0.002 days.
 MirrorPlan mirror_plan() {
     MirrorPlan p;
     p.shape.layers = 6;
