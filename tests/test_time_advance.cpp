@@ -66,6 +66,40 @@ TEST(TimeAdvance, AStepReachingTheEndDayFinishesTheRun) {
     EXPECT_TRUE(m->run.RUN_FINISHED);
 }
 
+// Days and elapsed seconds chosen so that ELAPSED_SEC x (1/86400) gives the
+// day exactly: 100.5 and 101.0 days are 8683200 and 8726400 s.
+TEST(TimeAdvance, AStepEndingExactlyOnTheEndDayFinishesTheRun) {
+    auto m = zv::test::still_reservoir();
+    zv::RunControl& r = m->run;
+    r.END_DAY = 101.0;
+    r.ELAPSED_SEC = 8726400.0 - 3601.0;
+    r.DLT = 3600.0;  // one second short
+    zv::time_advance(*m, kFraction);
+    EXPECT_FALSE(r.RUN_FINISHED);
+    r.DLT = 1.0;
+    zv::time_advance(*m, kFraction);
+    ASSERT_EQ(r.JDAY, 101.0) << "the step must land on the end day itself";
+    EXPECT_TRUE(r.RUN_FINISHED);
+}
+
+TEST(TimeAdvance, AStepEndingExactlyOnTheFirstDayOfTheNextIntervalMovesIntoIt) {
+    auto m = zv::test::still_reservoir();
+    zv::RunControl& r = m->run;
+    r.STEP_DATE_COUNT = 2;
+    r.STEP_DATE(2) = 100.5;
+    r.STEP_MAX(2) = 600.0;
+    r.STEP_FRACTION(2) = 0.5;
+    r.ELAPSED_SEC = 8683200.0 - 61.0;
+    r.DLT = 60.0;  // one second short
+    zv::time_advance(*m, kFraction);
+    EXPECT_EQ(r.DLT_DATE_INDEX, 1);
+    r.DLT = 1.0;
+    zv::time_advance(*m, kFraction);
+    ASSERT_EQ(r.JDAY, 100.5) << "the step must land on the first day of the interval itself";
+    EXPECT_EQ(r.DLT_DATE_INDEX, 2);
+    EXPECT_EQ(r.STEP_LIMIT, 1200.0) << "600 s / 0.5 of the new interval";
+}
+
 TEST(TimeAdvance, TheNewIntervalCapsThisStepWhileTheFractionOfTheOldOneShapesIt) {
     auto m = zv::test::still_reservoir();
     zv::RunControl& r = m->run;
@@ -282,6 +316,27 @@ TEST(EndOfStepUpdate, TheNewStateBecomesTheStateOfTheNextStep) {
     EXPECT_EQ(c.CONC_SOURCE_B(6, 3, 3), 6.0) << "below the bottom layer";
     EXPECT_EQ(c.CONC(3, 3, 2), 0.0) << "an inactive constituent";
     EXPECT_EQ(c.CONC_SOURCE_B(3, 3, 2), 6.0) << "an inactive constituent";
+}
+
+// The centre distance of the surface cell reaches down to the centre of the
+// layer below it: with graded layers the surface layer is 1 m and the layer
+// below 1.5 m thick.
+TEST(EndOfStepUpdate, TheSurfaceCentreDistanceTakesTheThicknessOfTheLayerBelowTheSurface) {
+    auto mp = zv::test::still_reservoir({.graded_layers = true});
+    Model& m = *mp;
+    ASSERT_EQ(m.grid.LAYER_THICKNESS(kSurfaceLayer, 1), 1.0);
+    ASSERT_EQ(m.grid.LAYER_THICKNESS(kSurfaceLayer + 1, 1), 1.5);
+    for (int i = 1; i <= m.dim.NSEGMENT; ++i) m.grid.SURFACE_THICKNESS(i) = 1.0 - 0.1 * i;
+    zv::end_of_step_update(m);
+    // 0.5 x (1 - 0.1 i + 1.5)
+    const struct {
+        int segment;
+        double distance;
+    } cases[] = {{1, 1.2}, {2, 1.15}, {4, 1.05}, {6, 0.95}};
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(m.grid.SURFACE_CENTRE_DIST(c.segment), c.distance) << c.segment;
+        EXPECT_DOUBLE_EQ(m.hyd.SURFACE_CENTRE_DIST_SAVED(c.segment), c.distance) << c.segment;
+    }
 }
 
 TEST(EndOfStepUpdate, ExchangeAtInternalHeadsBecomesAmountsOfTheStep) {

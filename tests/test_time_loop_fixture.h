@@ -3,7 +3,9 @@
 // 6), surface layer 2 and bottom layer 5, every cell 10 m wide and 1 m thick,
 // segments 1000 m long, no flow. Step lists of one interval (STEP_MAX
 // 3600 s, fraction 0.9, STEP_MIN 1 s), start day 100.0, end day 101.0, no
-// input record due.
+// input record due. With graded layers layer k is k/2 m thick instead (the
+// surface layer 2 keeps its 1 m, the layer below it is 1.5 m), so that a
+// value that takes the thickness of the wrong layer shows.
 #pragma once
 
 #include <memory>
@@ -27,7 +29,10 @@ inline constexpr int kBottomLayer = 5;
 struct ReservoirShape {
     int waterbodies = 1;
     int pipes = 0;
+    bool graded_layers = false;
 };
+
+inline double layer_thickness(const ReservoirShape& shape, int k) { return shape.graded_layers ? 0.5 * k : 1.0; }
 
 inline int first_segment(int w) { return 6 * w - 4; }
 inline int last_segment(int w) { return 6 * w - 1; }
@@ -56,8 +61,9 @@ inline std::unique_ptr<Model> still_reservoir(ReservoirShape shape = {}) {
         g.UP_FLOW_BOUNDARY(w) = true;
         g.DOWN_FLOW_BOUNDARY(w) = true;
         for (int k = 1; k <= d.NLAYER; ++k) {
-            g.LAYER_THICKNESS(k, w) = 1.0;
-            g.LAYER_CENTRE_DIST(k, w) = 1.0;
+            g.LAYER_THICKNESS(k, w) = layer_thickness(shape, k);
+            g.LAYER_CENTRE_DIST(k, w) =
+                0.5 * (layer_thickness(shape, k) + (k < d.NLAYER ? layer_thickness(shape, k + 1) : 0.0));
         }
         m.heat.WIND_HEIGHT(w) = 10.0;
         m.opt.CLOSURE_COEFFICIENT(w) = 1.0;
@@ -75,7 +81,8 @@ inline std::unique_ptr<Model> still_reservoir(ReservoirShape shape = {}) {
         g.BHRKT1(i) = 10.0;
         g.SURFACE_AREA_FACE(i) = 10.0;
         g.SURFACE_VOLUME(i) = 10000.0;
-        g.SURFACE_CENTRE_DIST(i) = 1.0;
+        g.SURFACE_CENTRE_DIST(i) = 0.5 * (layer_thickness(shape, kSurfaceLayer) +
+                                          layer_thickness(shape, kSurfaceLayer + 1));
         g.SURFACE_FACE_THICKNESS(i) = 1.0;
         g.BOTTOM_LAYER_MIN(i) = kBottomLayer;
         g.SEG_LENGTH_AVG(i) = 1000.0;
@@ -83,16 +90,21 @@ inline std::unique_ptr<Model> still_reservoir(ReservoirShape shape = {}) {
         g.SEG_FRICTION(i) = 70.0;
         m.bnd.WIND_SHELTER(i) = 1.0;
         m.heat.OPEN_WATER(i) = 1.0;
+        double top = 100.0;  // of layer k
+        double bottom_depth = 0.0;
         for (int k = 1; k <= d.NLAYER; ++k) {
-            g.LAYER_ELEVATION(k, i) = 100.0 - (k - 1);
-            g.LAYER_BOTTOM_DEPTH(k, i) = k - 1;
+            const double h = layer_thickness(shape, k);
+            if (k >= kSurfaceLayer) bottom_depth += h;
+            g.LAYER_ELEVATION(k, i) = top;
+            g.LAYER_BOTTOM_DEPTH(k, i) = bottom_depth;
+            top -= h;
             g.CELL_WIDTH(k, i) = 10.0;
-            g.CELL_AREA(k, i) = 10.0;
-            g.BHR(k, i) = 10.0;
+            g.CELL_AREA(k, i) = 10.0 * h;
+            g.BHR(k, i) = 10.0 * h;
             g.INTERFACE_WIDTH(k, i) = 10.0;
             g.FACE_WIDTH(k, i) = 10.0;
-            g.CELL_VOLUME(k, i) = 10000.0;
-            g.LAYER_MID_DEPTH(k, i) = k - 1.5;
+            g.CELL_VOLUME(k, i) = 10000.0 * h;
+            g.LAYER_MID_DEPTH(k, i) = bottom_depth - 0.5 * h;
             g.HEIGHT_ABOVE_BED(k, i) = kBottomLayer - k + 1;
             m.hyd.RHO(k, i) = 999.0;
         }

@@ -10,7 +10,6 @@
 #include "driver/outputs/run_end.h"
 #include "driver/state/model.h"
 #include "driver/step/time_loop.h"
-#include "output_pages/console_line.h"
 #include "temp_dir.h"
 #include "test_time_loop_fixture.h"
 
@@ -110,7 +109,10 @@ TEST(TimeLoopPass, RecordsOneDayApartNeverGiveAStepEndingMoreThanOneSecondPastAR
 TEST(TimeLoopPass, TheStepThatReachesTheEndDayFinishesTheRunAfterItsOutputs) {
     auto mp = zv::test::still_reservoir();
     Model& m = *mp;
-    m.run.END_DAY = 100.08;  // reached by the second step of 3600 s
+    // Steps of 3000 s and then 3300 s (10 % growth) reach the end day with
+    // the second one; the next step and the average step then differ.
+    m.run.END_DAY = 100.07;
+    m.run.DLT = m.run.STEP_USED = 3000.0;
     m.opt.SCREEN_ON(1) = true;
     m.out.SCREEN_DATE_COUNT(1) = 1;
     m.out.SCREEN_DATES(1, 1) = 100.0;
@@ -119,15 +121,20 @@ TEST(TimeLoopPass, TheStepThatReachesTheEndDayFinishesTheRunAfterItsOutputs) {
     m.out.SCREEN_NEXT(1) = 100.0;
     m.out.SCREEN_INDEX(1) = 1;
 
-    std::string lines;
+    // Day, next step, average step, steps and rejections after each pass,
+    // each item in its columns (1, 17, 30, 46, 60).
+    const char* const expected[] = {
+        "JDAY =   100.035 DLT = 3300   DLTAV = 3000    NIT = 1       NV = 0\n",
+        "JDAY =   100.073 DLT = 3600   DLTAV = 3150    NIT = 2       NV = 0\n",
+    };
     int passes = 0;
     while (!m.run.RUN_FINISHED) {
         testing::internal::CaptureStdout();
         zv::step_after_inputs(m);
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, zv::progress_line(m.run.JDAY, m.run.DLT, m.run.DLTAV, m.run.NIT, m.run.NV) + "\n");
+        ASSERT_LT(passes, 2);
+        EXPECT_EQ(out, expected[passes]);
         ++passes;
-        ASSERT_LT(passes, 10);
     }
     EXPECT_EQ(passes, 2);
     EXPECT_EQ(m.run.NIT, 2);

@@ -1,0 +1,364 @@
+#include "hydro_decks.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <stdexcept>
+
+#include "input_file_writers.h"
+#include "series_file_writers.h"
+
+namespace zv::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kStartDay = 1.0;         // the start day of every deck
+constexpr double kTemperature = 10.0;     // C, of the water and of every inflow
+constexpr double kChezy = 70.0;           // m^0.5/s, where the deck has friction
+constexpr double kPerMetre = 1e4;         // elevations and depths are written to 0.1 mm
+constexpr double kKtPlacement = 0.2;      // the surface lies less than this many layers below the top of layer 2
+constexpr double kBenchVelocity = 0.02;   // m/s, of the benchmark inflow over the section
+constexpr int kTitleLines = 11;           // of the vector-plot header
+
+// To 0.1 mm, the value that the text of the bathymetry and series files
+// reads back to.
+double rounded_elevation(double v) { return std::round(v * kPerMetre) / kPerMetre; }
+
+// Everything the shared writer needs to know of a case.
+struct CaseSpec {
+    BasinShape shape;
+    RunSpan run;
+    int waterbodies = 1;
+    double surface_depth = 0.0;  // below the top of layer 2, at the surface's mean
+    double amplitude = 0.0;      // of the cosine tilt
+    double inflow = 0.0;
+    double slope = 0.0;
+    double friction = kChezy;    // Chezy coefficient or Manning's n
+    bool manning = false;
+    bool downstream_head = false;
+    double head_depth = 0.0;     // of the downstream head above the bed of the boundary segment
+    double layer_2_thickness = 0.0;  // 0: shape.layer_thickness
+    double horizontal_viscosity = 1.0;
+    bool vector_file = true;
+    bool console_line = true;
+};
+
+std::string trimmed_name(const Deck& deck, const char* field, const std::vector<int>& index) {
+    std::string n = deck.text(field, index);
+    n.erase(n.find_last_not_of(' ') + 1);
+    return n;
+}
+
+std::vector<SeriesRecord> constant_records(const HydroDeck& d, std::vector<double> values) {
+    return {{d.start_day, values}, {d.end_day + 1.0, values}};
+}
+
+// The elevation of the bottom of the grid in active segment s (1-based from
+// upstream) of a branch, as the grid geometry places a branch from its
+// downstream end.
+double bed_elevation(const CaseSpec& c, int s) {
+    const double drop = std::sin(std::atan(c.slope));
+    double bed = c.shape.bottom_elevation;
+    for (int j = c.shape.segments; j > s; --j) bed += drop * c.shape.segment_length;
+    return bed;
+}
+
+// The initial surface elevation of segment seg of a bathymetry file (0 and
+// segments + 1 are the boundary segments, which repeat their neighbour):
+// the cosine tilt about surface_depth below the top of layer 2 or, in a deck
+// with a downstream head, level with the head: head_depth above the bed,
+// the downstream boundary segment included, whose bed lies one segment's
+// drop below the last one's.
+double initial_surface(const CaseSpec& c, const std::vector<double>& h, int seg) {
+    const BasinShape& s = c.shape;
+    const double factor = std::cos(std::atan(c.slope));
+    const int a = std::clamp(seg, 1, s.segments);
+    if (c.downstream_head) {
+        const double drop = seg > s.segments ? std::sin(std::atan(c.slope)) * s.segment_length : 0.0;
+        return bed_elevation(c, a) - drop + c.head_depth * factor;
+    }
+    // The top of layer 2 as the grid geometry stacks the layers on the bed.
+    double top = bed_elevation(c, a);
+    for (int k = s.layers + 1; k >= 2; --k) top += h[static_cast<std::size_t>(k - 1)] * factor;
+    const double x = (a - 0.5) * s.segment_length;
+    return top - c.surface_depth + c.amplitude * std::cos(std::numbers::pi * x / (s.segments * s.segment_length));
+}
+
+DeckPlan control_plan(const CaseSpec& c) {
+    DeckPlan p;
+    p.NWBODY = c.waterbodies;
+    p.NBRANCH = c.waterbodies;
+    p.NLAYER = c.shape.layers + 2;
+    p.segments_per_branch = c.shape.segments;
+    p.structures.assign(static_cast<std::size_t>(c.waterbodies), 0);
+
+    p.set("END_DAY", kStartDay + c.run.days);
+    p.set_all("STEP_MAX", c.run.step_max);
+    p.set_all("STEP_FRACTION", 0.9);
+    p.set("STEP_MIN", 1.0);
+
+    for (int b = 1; b <= c.waterbodies; ++b) {
+        // Nothing joins the branches: each has a flow boundary upstream and
+        // a wall or an external head downstream.
+        p.set("BR_UP_HEAD_SEG", {b}, 0);
+        p.set("BR_DOWN_HEAD_SEG", {b}, c.downstream_head ? -1 : 0);
+        p.set("MIN_LAYERS", {b}, 1);
+        p.set("BR_SLOPE", {b}, c.slope);
+    }
+    for (int w = 1; w <= c.waterbodies; ++w) {
+        p.set("WB_BOTTOM_ELEVATION", {w}, c.shape.bottom_elevation);
+        p.set("WB_INITIAL_TEMPERATURE", {w}, kTemperature);
+        p.set("HEAT_OFF_WORD", {w}, word("OFF"));
+        p.set("HORIZ_EDDY_VISCOSITY", {w}, c.horizontal_viscosity);
+        p.set("HORIZ_DIFFUSIVITY", {w}, c.horizontal_viscosity);
+        p.set("FRICTION_WORD", {w}, c.manning ? word("MANN") : word("CHEZ"));
+        if (c.vector_file) p.set("VECTOR_WORD", {w}, word("ON"));
+    }
+    p.set_all("SNAPSHOT_FREQ", 1.0);
+    p.set_all("SCREEN_FREQ", 1.0);
+    if (!c.console_line) p.set_all("SCREEN_WORD", word("OFF"));
+    if (c.vector_file) p.set_all("VECTOR_FREQ", c.run.vector_interval);
+    return p;
+}
+
+// The layer thicknesses of the case, layers 1 .. NLAYER.
+std::vector<double> layer_thicknesses(const CaseSpec& c) {
+    std::vector<double> h(static_cast<std::size_t>(c.shape.layers + 2), c.shape.layer_thickness);
+    if (c.layer_2_thickness > 0.0) {
+        for (double& x : h) x = c.layer_2_thickness;
+    }
+    return h;
+}
+
+HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
+    const BasinShape& s = c.shape;
+    if (s.segments < 1 || s.layers < 1) throw std::invalid_argument("hydro deck: no segment or no layer");
+    if (c.run.vector_interval <= 0.0 && c.vector_file)
+        throw std::invalid_argument("hydro deck: the vector-plot interval must be above 0");
+
+    HydroDeck d;
+    d.shape = s;
+    d.waterbodies = c.waterbodies;
+    d.start_day = kStartDay;
+    d.end_day = kStartDay + c.run.days;
+    d.slope = c.slope;
+    d.inflow = c.inflow;
+    d.layer_thickness = layer_thicknesses(c);
+    const double h2 = d.layer_thickness[1];
+    if (!(c.surface_depth >= 0.0 && c.surface_depth + c.amplitude < kKtPlacement * h2) ||
+        c.amplitude > c.surface_depth)
+        throw std::invalid_argument("hydro deck: the surface must lie in the top fifth of layer 2");
+    d.deck = write_control_deck(control_plan(c), (dir / "zv_con.npt").string());
+    d.end_day = d.deck.real("END_DAY");  // as the control file holds it
+    write_start_files_for_deck(d.deck, dir);
+    write_series_files_for_deck(d.deck, dir, s.layers + 1);
+
+    // Bathymetry: the same file for every waterbody.
+    BathymetryFile bth;
+    bth.title = "Prismatic basin of " + std::to_string(s.segments) + " segments and " + std::to_string(s.layers) +
+                " layers";
+    bth.style = CellStyle::Short;
+    bth.layer_thickness = d.layer_thickness;
+    std::vector<double> water(static_cast<std::size_t>(s.layers + 2), 0.0);
+    for (int k = 2; k <= s.layers + 1; ++k) water[static_cast<std::size_t>(k - 1)] = s.width;
+    std::vector<double> elws;
+    for (int seg = 0; seg <= s.segments + 1; ++seg) {
+        elws.push_back(rounded_elevation(initial_surface(c, d.layer_thickness, seg)));
+        bth.seg_length.push_back(s.segment_length);
+        bth.orientation.push_back(0.0);
+        bth.friction.push_back(c.friction);
+        bth.widths.push_back(seg == 0 || seg == s.segments + 1 ? std::vector<double>(water.size(), 0.0) : water);
+    }
+    bth.elws = elws;
+    d.elws.assign(static_cast<std::size_t>(c.waterbodies), elws);
+    if (c.downstream_head) d.head_elevation = elws.back();
+    for (int w = 1; w <= c.waterbodies; ++w)
+        write_bathymetry_file((dir / trimmed_name(d.deck, "BATHYMETRY_FILE", {w})).string(), bth);
+
+    // Calm weather, water of one temperature, the inflow and the head.
+    const auto path = [&](const char* field, int e) { return (dir / trimmed_name(d.deck, field, {e})).string(); };
+    for (int w = 1; w <= c.waterbodies; ++w)
+        write_meteorology_file(path("METEOROLOGY_FILE", w),
+                               constant_records(d, {kTemperature, kTemperature - 5.0, 0.0, 0.0, 0.0, 0.0}));
+    for (int b = 1; b <= c.waterbodies; ++b) {
+        write_one_value_file(path("QIN_FILE", b), constant_records(d, {c.inflow}));
+        write_one_value_file(path("TIN_FILE", b), constant_records(d, {kTemperature}));
+        write_one_value_file(path("ELDH_FILE", b), constant_records(d, {d.head_elevation}));
+        write_head_profile_file(path("DOWN_HEAD_T_FILE", b),
+                                constant_records(d, std::vector<double>(static_cast<std::size_t>(s.layers),
+                                                                        kTemperature)));
+    }
+    return d;
+}
+
+}  // namespace
+
+std::string HydroDeck::vector_file(int w) const { return trimmed_name(deck, "VECTOR_FILE", {w}); }
+
+HydroDeck write_still_water_deck(const fs::path& dir, const StillWaterPlan& plan) {
+    CaseSpec c;
+    c.shape = plan.shape;
+    c.run = plan.run;
+    c.surface_depth = plan.surface_depth;
+    return write_case(dir, c);
+}
+
+HydroDeck write_seiche_deck(const fs::path& dir, const SeichePlan& plan) {
+    CaseSpec c;
+    c.shape = plan.shape;
+    c.run = plan.run;
+    c.surface_depth = plan.surface_depth;
+    c.amplitude = plan.amplitude;
+    c.friction = 0.0;  // Chezy 0: no bottom friction
+    c.horizontal_viscosity = 0.0;
+    return write_case(dir, c);
+}
+
+HydroDeck write_volume_deck(const fs::path& dir, const VolumePlan& plan) {
+    CaseSpec c;
+    c.shape = plan.shape;
+    c.run = plan.run;
+    c.surface_depth = plan.surface_depth;
+    c.inflow = plan.inflow;
+    return write_case(dir, c);
+}
+
+HydroDeck write_open_channel_deck(const fs::path& dir, const ChannelPlan& plan) {
+    CaseSpec c;
+    c.shape.segments = plan.segments;
+    c.shape.layers = 1;
+    c.shape.segment_length = plan.segment_length;
+    c.shape.width = plan.width;
+    c.shape.bottom_elevation = plan.bottom_elevation;
+    c.run = plan.run;
+    c.slope = plan.slope;
+    c.friction = plan.manning;
+    c.manning = true;
+    c.inflow = plan.inflow;
+    c.downstream_head = true;
+    c.head_depth = plan.head_depth;
+    c.layer_2_thickness = rounded_elevation(1.2 * plan.head_depth);
+    c.shape.layer_thickness = c.layer_2_thickness;
+    // The surface starts head_depth above the bed: 1/6 of the layer below
+    // its top.
+    c.surface_depth = c.layer_2_thickness - plan.head_depth;
+    return write_case(dir, c);
+}
+
+HydroDeck write_mirror_deck(const fs::path& dir, const MirrorPlan& plan) {
+    CaseSpec c;
+    c.shape = plan.shape;
+    c.run = plan.run;
+    c.waterbodies = 2;
+    c.inflow = plan.inflow;
+    c.surface_depth = plan.surface_depth;
+    c.amplitude = plan.amplitude;
+    return write_case(dir, c);
+}
+
+HydroDeck write_bench_deck(const fs::path& dir, const BenchPlan& plan) {
+    CaseSpec c;
+    c.shape.segments = plan.segments;
+    c.shape.layers = plan.layers;
+    c.run.days = plan.days;
+    c.run.step_max = plan.step_max;
+    c.vector_file = false;
+    c.console_line = false;
+    c.surface_depth = 0.15 * c.shape.layer_thickness;
+    c.inflow = kBenchVelocity * c.shape.width * (plan.layers * c.shape.layer_thickness - c.surface_depth);
+    c.downstream_head = true;
+    c.head_depth = plan.layers * c.shape.layer_thickness - c.surface_depth;
+    return write_case(dir, c);
+}
+
+// --- The vector-plot file ----------------------------------------------------
+
+std::size_t VectorRecord::cell(int k, int i) const {
+    if (k < kt || k > nlayer || i < first_segment || i > last_segment)
+        throw std::out_of_range("vector-plot record: no cell (" + std::to_string(k) + ", " + std::to_string(i) + ")");
+    return static_cast<std::size_t>((i - first_segment) * (nlayer - kt + 1) + (k - kt));
+}
+
+namespace {
+
+// The values of a free-form file after its title lines, one token at a time.
+class Tokens {
+public:
+    Tokens(const fs::path& file, int skipped_lines) {
+        std::ifstream in(file);
+        if (!in) throw std::runtime_error("cannot open " + file.string());
+        std::string line;
+        for (int l = 0; l < skipped_lines && std::getline(in, line); ++l) {
+        }
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        std::istringstream words(rest.str());
+        for (std::string t; words >> t;) tokens_.push_back(t);
+    }
+    bool done() const { return next_ >= tokens_.size(); }
+    const std::string& text() {
+        if (done()) throw std::runtime_error("vector-plot file ends inside a record");
+        return tokens_[next_++];
+    }
+    double real() {
+        const std::string& t = text();
+        double x = 0.0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), x);
+        if (r.ec != std::errc() || r.ptr != t.data() + t.size())
+            throw std::runtime_error("vector-plot file: \"" + t + "\" is not a number");
+        return x;
+    }
+    int integer() { return static_cast<int>(real()); }
+    void skip(std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) text();
+    }
+
+private:
+    std::vector<std::string> tokens_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace
+
+std::vector<VectorRecord> read_vector_plot_file(const fs::path& file, const HydroDeck& deck, int w) {
+    const int nlayer = deck.nlayer();
+    const int nseg = deck.waterbodies * (deck.shape.segments + 2);
+    const int nbr = deck.waterbodies;
+    Tokens t(file, kTitleLines);
+    // The grid tables: LAYER_THICKNESS (layer x waterbody), BOTTOM_LAYER,
+    // BR_FIRST_SEG, BR_LAST_SEG, SEG_LENGTH.
+    t.skip(static_cast<std::size_t>(nlayer * deck.waterbodies + nseg + 2 * nbr + nseg));
+    std::vector<VectorRecord> records;
+    while (!t.done()) {
+        VectorRecord r;
+        r.first_segment = deck.first_segment(w);
+        r.last_segment = deck.last_segment(w);
+        r.nlayer = nlayer;
+        // The day, then the date text "  January  1,": a month name of nine
+        // letters follows the day without a blank.
+        const std::string& day = t.text();
+        const auto end = std::from_chars(day.data(), day.data() + day.size(), r.jday).ptr;
+        if (end == day.data()) throw std::runtime_error("vector-plot file: no day in \"" + day + "\"");
+        t.skip(end == day.data() + day.size() ? 2 : 1);
+        t.skip(1);  // year
+        r.kt = t.integer();
+        t.skip(1);  // first segment of the waterbody's one branch
+        const int n = r.last_segment - r.first_segment + 1;
+        const std::size_t cells = static_cast<std::size_t>(n * (nlayer - r.kt + 1));
+        for (int i = 0; i < n; ++i) r.z.push_back(t.real());
+        for (auto* field : {&r.elevation, &r.u, &r.w})
+            for (std::size_t k = 0; k < cells; ++k) field->push_back(t.real());
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+}  // namespace zv::test

@@ -1,0 +1,525 @@
+// The decks of the hydrodynamic tests: each starts as it describes itself and
+// runs to its end day; and the physics they are written for, read from the
+// vector-plot file of the run (its free-form records give back every double
+// exactly).
+//
+// The physics tests are registered DISABLED_ until the hydrodynamics moves
+// the water in the time step; run them with --gtest_also_run_disabled_tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "hydro_decks.h"
+#include "input_file_writers.h"
+#include "temp_dir.h"
+
+namespace zv::test {
+namespace {
+
+constexpr double kGravity = 9.81;  // m/s^2
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kEveryStep = 1e-6;  // days: a vector-plot interval below every step
+
+// --- The plans the physics tests run -----------------------------------------
+
+StillWaterPlan still_water_plan(double surface_depth) {
+    StillWaterPlan p;
+    p.surface_depth = surface_depth;
+    p.run = {.days = 1.0, .step_max = 300.0, .vector_interval = kEveryStep};
+    return p;
+}
+
+// 20 segments of 1 km, 10 layers of 1 m, mean surface 0.1 m below the top:
+// a mean depth of 9.9 m and a first-mode period 2L / sqrt(gH) of about
+// 4059 s. Steps of 20 s, a record after every step, a little over four
+// periods.
+SeichePlan seiche_plan() {
+    SeichePlan p;
+    p.surface_depth = 0.1;
+    p.amplitude = 0.02;
+    p.run = {.days = 0.2, .step_max = 20.0, .vector_interval = kEveryStep};
+    return p;
+}
+
+// 1 m3/s into 20 x 1 km x 50 m of surface: 21.6 mm in a quarter of a day,
+// well within the 0.18 m between the surface and the top of layer 2.
+VolumePlan volume_plan() {
+    VolumePlan p;
+    p.inflow = 1.0;
+    p.surface_depth = 0.18;
+    p.run = {.days = 0.25, .step_max = 60.0, .vector_interval = kEveryStep};
+    return p;
+}
+
+// The normal depth of the Manning relation Q = (1/n) A R^(2/3) S^(1/2) for a
+// rectangular section of width b, A = b y, R = b y / (b + 2 y), by
+// bisection (Q rises with y).
+double normal_depth(double q, double n, double slope, double b) {
+    const auto flow = [&](double y) {
+        const double a = b * y;
+        return a * std::pow(a / (b + 2.0 * y), 2.0 / 3.0) * std::sqrt(slope) / n;
+    };
+    double lo = 1e-6, hi = 100.0;
+    for (int k = 0; k < 200; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (flow(mid) < q ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// 10 m3/s down a 20 m wide channel of slope 0.001 with n = 0.03: a normal
+// depth of about 0.66 m at about 0.76 m/s (Froude number 0.3).
+ChannelPlan channel_plan() {
+    ChannelPlan p;
+    p.head_depth = normal_depth(p.inflow, p.manning, p.slope, p.width);
+    p.run = {.days = 1.0, .step_max = 30.0, .vector_interval = 0.05};
+    return p;
+}
+
+// Two copies of a basin of 20 segments and 6 layers, tilted as the seiche
+// basin and fed 0.5 m3/s each (4.3 mm in a tenth of a day); a record every
+// 0.002 days.
+MirrorPlan mirror_plan() {
+    MirrorPlan p;
+    p.shape.layers = 6;
+    p.run = {.days = 0.1, .step_max = 30.0, .vector_interval = 0.002};
+    return p;
+}
+
+// --- Running --------------------------------------------------------------------
+
+struct RunResult {
+    int status = -1;
+    std::string console;
+};
+
+RunResult run_in(const TempDir& dir) {
+    RunResult r;
+    r.status = run_zv(dir, r.console);
+    return r;
+}
+
+// The model after start-up on the deck in dir, before the first step.
+std::unique_ptr<Model> started(const TempDir& dir) {
+    ScopedCurrentDir here(dir.path());
+    auto m = std::make_unique<Model>();
+    start_up(*m);
+    return m;
+}
+
+// The deviation of the surface below the top of layer 2 that a deck meant
+// for active segment s (1-based): depth - amplitude x cos(pi x / L).
+double intended_z(const BasinShape& shape, double depth, double amplitude, int s) {
+    const double x = (s - 0.5) * shape.segment_length;
+    return depth - amplitude * std::cos(std::numbers::pi * x / (shape.segments * shape.segment_length));
+}
+
+// The amplitude of the first mode of a closed basin of n segments in a
+// surface rise given per segment: its projection on cos(pi (s - 1/2) / n),
+// the discrete mode that the cosine tilt of the seiche deck samples. Taking
+// the mode rather than the surface at one wall leaves out the small other
+// modes that the 0.1 mm rounding of the written elevations starts.
+double first_mode(const std::vector<double>& rise) {
+    const std::size_t n = rise.size();
+    double sum = 0.0;
+    for (std::size_t s = 0; s < n; ++s) sum += rise[s] * std::cos(std::numbers::pi * (s + 0.5) / n);
+    return 2.0 * sum / n;
+}
+
+constexpr double kWrittenElevation = 0.5e-4 + 1e-12;  // elevations are written to 0.1 mm
+
+// --- The decks are valid input ---------------------------------------------------
+
+struct DeckCase {
+    const char* name;
+    std::function<HydroDeck(const TempDir&)> write;
+};
+
+const DeckCase kDecks[] = {
+    {"still_water_on_a_layer_top", [](const TempDir& d) { return write_still_water_deck(d.path(), still_water_plan(0.0)); }},
+    {"still_water_inside_a_layer", [](const TempDir& d) { return write_still_water_deck(d.path(), still_water_plan(0.15)); }},
+    {"seiche", [](const TempDir& d) { return write_seiche_deck(d.path(), seiche_plan()); }},
+    {"volume", [](const TempDir& d) { return write_volume_deck(d.path(), volume_plan()); }},
+    {"open_channel", [](const TempDir& d) { return write_open_channel_deck(d.path(), channel_plan()); }},
+    {"mirror", [](const TempDir& d) { return write_mirror_deck(d.path(), mirror_plan()); }},
+    {"benchmark_smallest", [](const TempDir& d) { return write_bench_deck(d.path(), {.segments = 20, .layers = 10, .days = 0.1}); }},
+};
+
+class HydroDeckRun : public ::testing::TestWithParam<DeckCase> {};
+
+TEST_P(HydroDeckRun, RunsToTheEndDayWithAVectorPlotRecordPerInterval) {
+    TempDir dir;
+    const HydroDeck deck = GetParam().write(dir);
+    const RunResult r = run_in(dir);
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_NE(r.console.find("Normal termination"), std::string::npos) << r.console;
+    EXPECT_FALSE(dir.exists("zv.err")) << dir.get("zv.err");
+
+    if (deck.deck.text("VECTOR_WORD", {1}) != word("ON")) return;
+    // At least one record per interval, or per step where the interval is
+    // shorter than a step.
+    const double spacing =
+        std::max(deck.deck.real("VECTOR_FREQ", {1, 1}), deck.deck.real("STEP_MAX", {1}) / kSecondsPerDay);
+    const double expected = (deck.end_day - deck.start_day) / spacing - 1.0;
+    for (int w = 1; w <= deck.waterbodies; ++w) {
+        const std::vector<VectorRecord> records = read_vector_plot_file(dir.path() / deck.vector_file(w), deck, w);
+        EXPECT_GE(static_cast<double>(records.size()), expected) << "waterbody " << w;
+        double day = deck.start_day;
+        for (const VectorRecord& rec : records) {
+            EXPECT_GT(rec.jday, day);
+            day = rec.jday;
+            EXPECT_EQ(rec.kt, 2) << "day " << rec.jday;
+        }
+        EXPECT_GE(day, deck.end_day - spacing) << "waterbody " << w;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, HydroDeckRun, ::testing::ValuesIn(kDecks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What start-up makes of the decks: the surface layer, the surface
+// deviations they were written for, the branch ends and the friction.
+TEST(HydroDeckStart, BasinsStartWithTheSurfaceTheyWereWrittenFor) {
+    const struct {
+        const char* what;
+        std::function<HydroDeck(const TempDir&)> write;
+        double depth, amplitude;
+    } cases[] = {
+        {"still water on a layer top", [](const TempDir& d) { return write_still_water_deck(d.path(), still_water_plan(0.0)); }, 0.0, 0.0},
+        {"still water inside a layer", [](const TempDir& d) { return write_still_water_deck(d.path(), still_water_plan(0.15)); }, 0.15, 0.0},
+        {"seiche", [](const TempDir& d) { return write_seiche_deck(d.path(), seiche_plan()); }, 0.1, 0.02},
+        {"volume", [](const TempDir& d) { return write_volume_deck(d.path(), volume_plan()); }, 0.18, 0.0},
+        {"mirror", [](const TempDir& d) { return write_mirror_deck(d.path(), mirror_plan()); }, 0.1, 0.02},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const HydroDeck deck = c.write(dir);
+        auto m = started(dir);
+        for (int w = 1; w <= deck.waterbodies; ++w) {
+            EXPECT_EQ(m->grid.KTWB(w), 2);
+            EXPECT_TRUE(m->grid.UP_FLOW_BOUNDARY(w));
+            EXPECT_TRUE(m->grid.DOWN_FLOW_BOUNDARY(w));
+            EXPECT_EQ(m->elem.BR_STR_COUNT(w), 0) << "closed downstream";
+            EXPECT_EQ(m->grid.CUS(w), deck.first_segment(w));
+            EXPECT_TRUE(m->opt.HEAT_EXCHANGE_OFF(w));
+            for (int s = 1; s <= deck.shape.segments; ++s) {
+                const int i = deck.first_segment(w) + s - 1;
+                EXPECT_EQ(m->grid.BOTTOM_LAYER(i), deck.shape.layers + 1);
+                EXPECT_NEAR(m->hyd.Z(i), intended_z(deck.shape, c.depth, c.amplitude, s), kWrittenElevation) << i;
+                if (w > 1) {
+                    EXPECT_TRUE(same_bits(m->hyd.Z(i), m->hyd.Z(deck.first_segment(1) + s - 1))) << i;
+                }
+            }
+        }
+        if (c.depth == 0.0) {
+            for (int i = deck.first_segment(); i <= deck.last_segment(); ++i) EXPECT_EQ(m->hyd.Z(i), 0.0) << i;
+        }
+    }
+}
+
+TEST(HydroDeckStart, TheSeicheBasinStartsInItsFirstModeWithoutFrictionOrHorizontalViscosity) {
+    TempDir dir;
+    const SeichePlan plan = seiche_plan();
+    const HydroDeck deck = write_seiche_deck(dir.path(), plan);
+    auto m = started(dir);
+    EXPECT_FALSE(m->opt.MANNING_FRICTION(1));
+    EXPECT_EQ(m->opt.HORIZ_EDDY_VISCOSITY(1), 0.0);
+    for (int i = deck.first_segment() - 1; i <= deck.last_segment() + 1; ++i) EXPECT_EQ(m->grid.SEG_FRICTION(i), 0.0);
+    EXPECT_GE(deck.shape.segments, 20);
+
+    // The rise of the surface above its mean: the cosine of the plan to
+    // the rounding of the written elevations (and of their mean), whose
+    // first mode has the amplitude of the plan.
+    double mean = 0.0;
+    for (int i = deck.first_segment(); i <= deck.last_segment(); ++i) mean += m->hyd.Z(i);
+    mean /= deck.shape.segments;
+    std::vector<double> rise;
+    for (int i = deck.first_segment(); i <= deck.last_segment(); ++i) rise.push_back(mean - m->hyd.Z(i));
+    const double a = first_mode(rise);
+    EXPECT_NEAR(a, plan.amplitude, 1e-3 * plan.amplitude);
+    for (std::size_t k = 0; k < rise.size(); ++k)
+        EXPECT_NEAR(rise[k], plan.amplitude * std::cos(std::numbers::pi * (k + 0.5) / rise.size()),
+                    2.0 * kWrittenElevation)
+            << k;
+}
+
+TEST(HydroDeckStart, TheChannelHasOneActiveLayerAtTheNormalDepthAndAnExternalHead) {
+    TempDir dir;
+    const ChannelPlan plan = channel_plan();
+    const HydroDeck deck = write_open_channel_deck(dir.path(), plan);
+    auto m = started(dir);
+    const double factor = 1.0 / std::sqrt(1.0 + plan.slope * plan.slope);  // cos(atan S)
+    EXPECT_EQ(m->grid.KTWB(1), 2);
+    EXPECT_TRUE(m->grid.UP_FLOW_BOUNDARY(1));
+    EXPECT_TRUE(m->grid.DOWN_HEAD_EXTERNAL(1));
+    EXPECT_TRUE(m->opt.MANNING_FRICTION(1));
+    EXPECT_NEAR(m->grid.BR_SLOPE_FACTOR(1), factor, 1e-15);
+    const double h2 = m->grid.LAYER_THICKNESS(2, 1);
+    EXPECT_NEAR(h2, 1.2 * plan.head_depth, 0.5e-4);
+    for (int i = deck.first_segment(); i <= deck.last_segment(); ++i) {
+        EXPECT_TRUE(m->grid.ONE_LAYER(i)) << i;
+        EXPECT_EQ(m->grid.SEG_FRICTION(i), plan.manning) << i;
+        // The water starts at the normal depth: surface thickness H - Z.
+        EXPECT_NEAR(h2 - m->hyd.Z(i), plan.head_depth, 1e-3) << i;
+    }
+    EXPECT_NEAR(plan.head_depth, 0.66, 0.02) << "the normal depth of the plan";
+}
+
+// --- Physics (enabled once the hydrodynamics moves the water) --------------------
+
+std::vector<VectorRecord> run_and_read(const TempDir& dir, const HydroDeck& deck, int w = 1) {
+    const RunResult r = run_in(dir);
+    EXPECT_EQ(r.status, 0) << r.console;
+    return read_vector_plot_file(dir.path() / deck.vector_file(w), deck, w);
+}
+
+// Still water: no velocity and no change of the surface, exactly so when
+// the surface lies on the top of a layer.
+TEST(HydroPhysics, DISABLED_StillWaterStaysStill) {
+    const struct {
+        double surface_depth, tolerance;
+    } cases[] = {{0.0, 0.0}, {0.15, 1e-12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.surface_depth);
+        TempDir dir;
+        const HydroDeck deck = write_still_water_deck(dir.path(), still_water_plan(c.surface_depth));
+        const std::vector<VectorRecord> records = run_and_read(dir, deck);
+        ASSERT_GE(records.size(), 200u);
+        double largest = 0.0;
+        for (const VectorRecord& r : records) {
+            ASSERT_EQ(r.kt, 2);
+            for (int i = r.first_segment; i <= r.last_segment; ++i) {
+                largest = std::max(largest, std::abs(r.Z(i) - c.surface_depth));
+                for (int k = r.kt; k <= r.nlayer; ++k)
+                    largest = std::max({largest, std::abs(r.U(k, i)), std::abs(r.W(k, i))});
+            }
+        }
+        EXPECT_LE(largest, c.tolerance);
+    }
+}
+
+// The rise of the surface above its mean at segment i.
+double rise(const VectorRecord& r, int i) {
+    double mean = 0.0;
+    for (int j = r.first_segment; j <= r.last_segment; ++j) mean += r.Z(j);
+    mean /= r.last_segment - r.first_segment + 1;
+    return mean - r.Z(i);
+}
+
+// A sampled swing: the times at which it crosses zero (linear between
+// samples), and the peak of each half swing between two crossings, from a
+// parabola through its largest sample and the two next to it.
+struct Swing {
+    std::vector<double> crossings;
+    std::vector<double> peaks;
+    double period() const { return 2.0 * (crossings.back() - crossings.front()) / (crossings.size() - 1); }
+};
+
+Swing swing_of(const std::vector<double>& t, const std::vector<double>& eta) {
+    Swing s;
+    std::vector<std::size_t> after;  // the first sample after each crossing
+    for (std::size_t n = 1; n < eta.size(); ++n)
+        if ((eta[n - 1] > 0.0) != (eta[n] > 0.0)) {
+            s.crossings.push_back(t[n - 1] + (t[n] - t[n - 1]) * eta[n - 1] / (eta[n - 1] - eta[n]));
+            after.push_back(n);
+        }
+    for (std::size_t c = 0; c + 1 < after.size(); ++c) {
+        std::size_t top = after[c];
+        for (std::size_t n = after[c]; n < after[c + 1]; ++n)
+            if (std::abs(eta[n]) > std::abs(eta[top])) top = n;
+        const double a = std::abs(eta[top - 1]), b = std::abs(eta[top]), d = std::abs(eta[top + 1]);
+        const double curvature = a - 2.0 * b + d;
+        s.peaks.push_back(curvature < 0.0 ? b - 0.125 * (d - a) * (d - a) / curvature : b);
+    }
+    return s;
+}
+
+// Sampled as the seiche test samples its swing (every 20 s, some 200 samples
+// to a period), a cosine gives back its period and its peaks.
+TEST(HydroPhysicsTools, TheSwingOfASampledCosineGivesItsPeriodAndItsPeaks) {
+    const double period = 4059.0, dt = 20.0;
+    const struct {
+        double decay;  // per second
+    } cases[] = {{0.0}, {2e-5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.decay);
+        std::vector<double> t, eta;
+        for (double x = dt; x < 4.3 * period; x += dt) {
+            t.push_back(x);
+            eta.push_back(0.02 * std::exp(-c.decay * x) * std::cos(2.0 * std::numbers::pi * x / period));
+        }
+        const Swing s = swing_of(t, eta);
+        ASSERT_EQ(s.crossings.size(), 9u);
+        EXPECT_NEAR(s.period(), period, 1e-4 * period);
+        ASSERT_EQ(s.peaks.size(), 8u);
+        for (std::size_t k = 0; k < s.peaks.size(); ++k) {
+            // Half swing k + 1 peaks at (k + 1) half periods, on the
+            // envelope (a damped swing peaks a little above it, by
+            // (decay / frequency)^2 / 2 = 8e-5).
+            const double expected = 0.02 * std::exp(-c.decay * (k + 1) * 0.5 * period);
+            EXPECT_NEAR(s.peaks[k], expected, (c.decay == 0.0 ? 1e-7 : 1e-4) * expected) << k;
+            if (k > 0 && c.decay > 0.0) {
+                EXPECT_LT(s.peaks[k], s.peaks[k - 1]) << k;
+            }
+        }
+    }
+}
+
+// Seiche in a closed frictionless basin: the first mode swings with the
+// period 2L / sqrt(gH) (within 2 %), its amplitude never grows (no peak of
+// a half swing above the one before by more than 1e-5 of it: the rounding of
+// the start and the small exchange with the other modes), and the surface
+// stays antisymmetric about the centre of the basin (within 1 % of the
+// amplitude: the surface-layer thickness in the face flows makes the swing
+// slightly nonlinear).
+TEST(HydroPhysics, DISABLED_SeicheSwingsWithThePeriodOfTheBasin) {
+    TempDir dir;
+    const SeichePlan plan = seiche_plan();
+    const HydroDeck deck = write_seiche_deck(dir.path(), plan);
+    const std::vector<VectorRecord> records = run_and_read(dir, deck);
+    ASSERT_GE(records.size(), 800u);
+
+    const BasinShape& s = plan.shape;
+    const double length = s.segments * s.segment_length;
+    const double depth = s.layers * s.layer_thickness - plan.surface_depth;
+    const double period = 2.0 * length / std::sqrt(kGravity * depth);  // 4059 s
+
+    // The start: the written elevations of the active segments about their mean.
+    const std::vector<double>& written = deck.elws[0];
+    double mean = 0.0;
+    for (int k = 1; k <= s.segments; ++k) mean += written[static_cast<std::size_t>(k)];
+    mean /= s.segments;
+    std::vector<double> start;
+    for (int k = 1; k <= s.segments; ++k) start.push_back(written[static_cast<std::size_t>(k)] - mean);
+
+    const int first = deck.first_segment(), last = deck.last_segment();
+    std::vector<double> t, amplitude;
+    double worst_asymmetry = 0.0, worst_day = 0.0;
+    for (const VectorRecord& r : records) {
+        std::vector<double> surface;
+        for (int i = first; i <= last; ++i) {
+            surface.push_back(rise(r, i));
+            const double asymmetry = std::abs(rise(r, i) + rise(r, first + last - i));
+            if (asymmetry > worst_asymmetry) {
+                worst_asymmetry = asymmetry;
+                worst_day = r.jday;
+            }
+        }
+        t.push_back((r.jday - deck.start_day) * kSecondsPerDay);
+        amplitude.push_back(first_mode(surface));
+    }
+    EXPECT_LE(worst_asymmetry, 0.01 * plan.amplitude) << "on day " << worst_day;
+
+    const Swing swing = swing_of(t, amplitude);
+    ASSERT_GE(swing.crossings.size(), 6u);
+    EXPECT_NEAR(swing.period(), period, 0.02 * period);
+    double previous = first_mode(start);
+    EXPECT_NEAR(previous, plan.amplitude, 0.01 * plan.amplitude);
+    for (std::size_t c = 0; c < swing.peaks.size(); ++c) {
+        EXPECT_LE(swing.peaks[c], previous * (1.0 + 1e-5)) << "half swing " << c + 1;
+        previous = swing.peaks[c];
+    }
+}
+
+// Volume: a constant inflow into a closed basin raises its volume by the
+// time integral of the inflow, and the inflow enters the first column
+// whole: the flow through its downstream face and the rise of its own
+// volume add up to the inflow at every step.
+TEST(HydroPhysics, DISABLED_InflowIntoAClosedBasinRaisesItsVolumeByTheInflow) {
+    TempDir dir;
+    const VolumePlan plan = volume_plan();
+    const HydroDeck deck = write_volume_deck(dir.path(), plan);
+    const std::vector<VectorRecord> records = run_and_read(dir, deck);
+    ASSERT_GE(records.size(), 300u);
+    const BasinShape& s = plan.shape;
+    const double h = s.layer_thickness, b = s.width, l = s.segment_length;
+    const auto surface_area = [&](double z) { return b * (h - z); };  // of a surface cell in layer 2
+
+    // The largest relative errors over the run, with the day they occur.
+    struct Worst {
+        double error = 0.0, day = 0.0;
+        void take(double e, double d) {
+            if (!(e <= error)) *this = {e, d};
+        }
+    } volume_error, inflow_error;
+    const VectorRecord& ref = records.front();
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        const VectorRecord& r = records[n];
+        ASSERT_EQ(r.kt, 2) << "the surface left layer 2 on day " << r.jday;
+        double volume = 0.0;
+        for (int i = r.first_segment; i <= r.last_segment; ++i) volume -= l * b * (r.Z(i) - ref.Z(i));
+        const double inflow = plan.inflow * (r.jday - ref.jday) * kSecondsPerDay;
+        volume_error.take(std::abs(volume - inflow) / std::max(inflow, plan.inflow), r.jday);
+        if (n == 0) continue;
+
+        const VectorRecord& before = records[n - 1];
+        const double dlt = (r.jday - before.jday) * kSecondsPerDay;
+        const int i = r.first_segment;
+        double face = r.U(r.kt, i) * 0.5 * (surface_area(r.Z(i)) + surface_area(r.Z(i + 1)));
+        for (int k = r.kt + 1; k <= s.layers + 1; ++k) face += r.U(k, i) * b * h;
+        const double storage = (surface_area(r.Z(i)) - surface_area(before.Z(i))) * l / dlt;
+        inflow_error.take(std::abs(face + storage - plan.inflow) / plan.inflow, r.jday);
+    }
+    EXPECT_LE(volume_error.error, 1e-12) << "volume against the inflow on day " << volume_error.day;
+    EXPECT_LE(inflow_error.error, 1e-12) << "first column against the inflow on day " << inflow_error.day;
+}
+
+// Open channel: with one active layer, a steady inflow and the normal
+// depth held at the downstream end, the depth at mid-channel is the normal
+// depth of the Manning relation within 1 %.
+TEST(HydroPhysics, DISABLED_SteadyFlowDownAChannelRunsAtTheNormalDepth) {
+    TempDir dir;
+    const ChannelPlan plan = channel_plan();
+    const HydroDeck deck = write_open_channel_deck(dir.path(), plan);
+    const std::vector<VectorRecord> records = run_and_read(dir, deck);
+    ASSERT_GE(records.size(), 10u);
+    const double y = normal_depth(plan.inflow, plan.manning, plan.slope, plan.width);
+    const double factor = 1.0 / std::sqrt(1.0 + plan.slope * plan.slope);
+    const VectorRecord& end = records.back();
+    ASSERT_EQ(end.kt, 2);
+    const int mid = deck.first_segment() + plan.segments / 2;
+    const double depth = deck.layer_thickness[1] - end.Z(mid) / factor;  // the file holds Z x the slope factor
+    EXPECT_NEAR(depth, y, 0.01 * y);
+    EXPECT_GT(end.U(2, mid), 0.0);
+}
+
+// Mirror: two identical branches in two waterbodies with nothing between
+// them evolve bit for bit alike.
+TEST(HydroPhysics, DISABLED_TwoIdenticalUnconnectedBranchesEvolveBitForBitAlike) {
+    TempDir dir;
+    const HydroDeck deck = write_mirror_deck(dir.path(), mirror_plan());
+    const std::vector<VectorRecord> one = run_and_read(dir, deck, 1);
+    const std::vector<VectorRecord> two = read_vector_plot_file(dir.path() / deck.vector_file(2), deck, 2);
+    ASSERT_EQ(one.size(), two.size());
+    ASSERT_GE(one.size(), 40u);
+    const auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (!same_bits(a[k], b[k])) return false;
+        return true;
+    };
+    bool moved = false;
+    for (std::size_t n = 0; n < one.size(); ++n) {
+        SCOPED_TRACE(one[n].jday);
+        ASSERT_TRUE(same_bits(one[n].jday, two[n].jday));
+        ASSERT_EQ(one[n].kt, two[n].kt);
+        EXPECT_TRUE(same(one[n].z, two[n].z));
+        EXPECT_TRUE(same(one[n].elevation, two[n].elevation));
+        EXPECT_TRUE(same(one[n].u, two[n].u));
+        EXPECT_TRUE(same(one[n].w, two[n].w));
+        for (double u : one[n].u) moved = moved || u != 0.0;
+    }
+    EXPECT_TRUE(moved) << "the water of the mirror deck never moved";
+}
+
+}  // namespace
+}  // namespace zv::test
