@@ -2,9 +2,6 @@
 // runs to its end day; and the physics they are written for, read from the
 // vector-plot file of the run (its free-form records give back every double
 // exactly).
-//
-// The physics tests are registered DISABLED_ until the hydrodynamics moves
-// the water in the time step; run them with --gtest_also_run_disabled_tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,7 +41,7 @@ StillWaterPlan still_water_plan(double surface_depth) {
 SeichePlan seiche_plan() {
     SeichePlan p;
     p.surface_depth = 0.1;
-    p.amplitude = 0.02;
+    p.amplitude = 0.01;
     p.run = {.days = 0.2, .step_max = 20.0, .vector_interval = kEveryStep};
     return p;
 }
@@ -195,7 +192,7 @@ TEST(HydroDeckStart, BasinsStartWithTheSurfaceTheyWereWrittenFor) {
     } cases[] = {
         {"still water on a layer top", [](const TempDir& d) { return write_still_water_deck(d.path(), still_water_plan(0.0)); }, 0.0, 0.0},
         {"still water inside a layer", [](const TempDir& d) { return write_still_water_deck(d.path(), still_water_plan(0.15)); }, 0.15, 0.0},
-        {"seiche", [](const TempDir& d) { return write_seiche_deck(d.path(), seiche_plan()); }, 0.1, 0.02},
+        {"seiche", [](const TempDir& d) { return write_seiche_deck(d.path(), seiche_plan()); }, seiche_plan().surface_depth, seiche_plan().amplitude},
         {"volume", [](const TempDir& d) { return write_volume_deck(d.path(), volume_plan()); }, 0.18, 0.0},
         {"mirror", [](const TempDir& d) { return write_mirror_deck(d.path(), mirror_plan()); }, 0.1, 0.02},
     };
@@ -245,7 +242,7 @@ TEST(HydroDeckStart, TheSeicheBasinStartsInItsFirstModeWithoutFrictionOrHorizont
     std::vector<double> rise;
     for (int i = deck.first_segment(); i <= deck.last_segment(); ++i) rise.push_back(mean - m->hyd.Z(i));
     const double a = first_mode(rise);
-    EXPECT_NEAR(a, plan.amplitude, 1e-3 * plan.amplitude);
+    EXPECT_NEAR(a, plan.amplitude, 5e-5);  // half the 0.1 mm of the written elevations
     for (std::size_t k = 0; k < rise.size(); ++k)
         EXPECT_NEAR(rise[k], plan.amplitude * std::cos(std::numbers::pi * (k + 0.5) / rise.size()),
                     2.0 * kWrittenElevation)
@@ -284,7 +281,7 @@ std::vector<VectorRecord> run_and_read(const TempDir& dir, const HydroDeck& deck
 
 // Still water: no velocity and no change of the surface, exactly so when
 // the surface lies on the top of a layer.
-TEST(HydroPhysics, DISABLED_StillWaterStaysStill) {
+TEST(HydroPhysics, StillWaterStaysStill) {
     const struct {
         double surface_depth, tolerance;
     } cases[] = {{0.0, 0.0}, {0.15, 1e-12}};
@@ -381,7 +378,7 @@ TEST(HydroPhysicsTools, TheSwingOfASampledCosineGivesItsPeriodAndItsPeaks) {
 // stays antisymmetric about the centre of the basin (within 1 % of the
 // amplitude: the surface-layer thickness in the face flows makes the swing
 // slightly nonlinear).
-TEST(HydroPhysics, DISABLED_SeicheSwingsWithThePeriodOfTheBasin) {
+TEST(HydroPhysics, SeicheSwingsWithThePeriodOfTheBasin) {
     TempDir dir;
     const SeichePlan plan = seiche_plan();
     const HydroDeck deck = write_seiche_deck(dir.path(), plan);
@@ -434,7 +431,7 @@ TEST(HydroPhysics, DISABLED_SeicheSwingsWithThePeriodOfTheBasin) {
 // time integral of the inflow, and the inflow enters the first column
 // whole: the flow through its downstream face and the rise of its own
 // volume add up to the inflow at every step.
-TEST(HydroPhysics, DISABLED_InflowIntoAClosedBasinRaisesItsVolumeByTheInflow) {
+TEST(HydroPhysics, InflowIntoAClosedBasinRaisesItsVolumeByTheInflow) {
     TempDir dir;
     const VolumePlan plan = volume_plan();
     const HydroDeck deck = write_volume_deck(dir.path(), plan);
@@ -476,7 +473,7 @@ TEST(HydroPhysics, DISABLED_InflowIntoAClosedBasinRaisesItsVolumeByTheInflow) {
 // Open channel: with one active layer, a steady inflow and the normal
 // depth held at the downstream end, the depth at mid-channel is the normal
 // depth of the Manning relation within 1 %.
-TEST(HydroPhysics, DISABLED_SteadyFlowDownAChannelRunsAtTheNormalDepth) {
+TEST(HydroPhysics, SteadyFlowDownAChannelRunsAtTheNormalDepth) {
     TempDir dir;
     const ChannelPlan plan = channel_plan();
     const HydroDeck deck = write_open_channel_deck(dir.path(), plan);
@@ -494,7 +491,7 @@ TEST(HydroPhysics, DISABLED_SteadyFlowDownAChannelRunsAtTheNormalDepth) {
 
 // Mirror: two identical branches in two waterbodies with nothing between
 // them evolve bit for bit alike.
-TEST(HydroPhysics, DISABLED_TwoIdenticalUnconnectedBranchesEvolveBitForBitAlike) {
+TEST(HydroPhysics, TwoIdenticalUnconnectedBranchesEvolveBitForBitAlike) {
     TempDir dir;
     const HydroDeck deck = write_mirror_deck(dir.path(), mirror_plan());
     const std::vector<VectorRecord> one = run_and_read(dir, deck, 1);
