@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "driver/startup/startup.h"
 #include "driver/state/model.h"
+#include "driver/step/time_loop.h"
 #include "hydro_decks.h"
 #include "input_file_writers.h"
 #include "temp_dir.h"
@@ -519,4 +521,52 @@ TEST(HydroPhysics, TwoIdenticalUnconnectedBranchesEvolveBitForBitAlike) {
 }
 
 }  // namespace
+// A step whose first attempts are rejected is repeated from the state put
+// back after each of them: it ends, bit for bit, where a run that took the
+// accepted step at once ends.
+TEST(HydroPhysics, ARejectedStepEndsInTheStateOfTheStepItWasRepeatedAs) {
+    TempDir dir;
+    const SeichePlan plan = seiche_plan();
+    write_seiche_deck(dir.path(), plan);
+    auto rejected = started(dir);
+    auto direct = started(dir);
+    {
+        ScopedCurrentDir here(dir.path());
+        rejected->run.DLT = 1.0e5;  // far past what the tilted surface allows
+        time_step(*rejected);
+    }
+    ASSERT_GE(rejected->run.NV, 1);
+    ASSERT_EQ(rejected->run.NIT, 1);
+    const double accepted = rejected->run.STEP_USED;
+    {
+        ScopedCurrentDir here(dir.path());
+        direct->run.DLT = accepted;
+        time_step(*direct);
+    }
+    ASSERT_EQ(direct->run.NV, 0);
+    ASSERT_EQ(direct->run.STEP_USED, accepted);
+
+    const auto same = [](const auto& a, const auto& b, const char* name) {
+        ASSERT_EQ(a.size(), b.size()) << name;
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(*a.data())), 0) << name;
+    };
+    const Model& r = *rejected;
+    const Model& d = *direct;
+    same(r.hyd.Z, d.hyd.Z, "Z");
+    same(r.hyd.ELWS, d.hyd.ELWS, "ELWS");
+    same(r.hyd.QC, d.hyd.QC, "QC");
+    // Every hydrodynamic quantity but the counts of the cells that limited
+    // the step, which the rejected attempts raised.
+    for (int q = 2; q <= r.hyd.HYDRO_QUANTITY.extent(3); ++q)
+        same(r.hyd.HYDRO_QUANTITY.slice(q), d.hyd.HYDRO_QUANTITY.slice(q), "hydrodynamic quantity");
+    same(r.hyd.VERT_DIFFUSIVITY, d.hyd.VERT_DIFFUSIVITY, "VERT_DIFFUSIVITY");
+    same(r.hyd.Z_SAVED, d.hyd.Z_SAVED, "Z_SAVED");
+    same(r.hyd.U_SAVED, d.hyd.U_SAVED, "U_SAVED");
+    same(r.grid.SURFACE_THICKNESS, d.grid.SURFACE_THICKNESS, "SURFACE_THICKNESS");
+    same(r.grid.SURFACE_AREA, d.grid.SURFACE_AREA, "SURFACE_AREA");
+    same(r.grid.SEG_SURFACE_LAYER, d.grid.SEG_SURFACE_LAYER, "SEG_SURFACE_LAYER");
+    same(r.heat.T2, d.heat.T2, "T2");
+    EXPECT_EQ(r.run.JDAY, d.run.JDAY);
+}
+
 }  // namespace zv::test
