@@ -19,6 +19,7 @@
 // time-varying input file the control file names into `dir`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -132,6 +133,61 @@ struct MirrorPlan {
     double amplitude = 0.02;     // m
 };
 HydroDeck write_mirror_deck(const std::filesystem::path& dir, const MirrorPlan& plan);
+
+// A flow series of a boundary: (day, m3/s) records from the start day on.
+// Each flow holds until the next record's day or, interpolated, varies
+// linearly between records; the last one holds to the end of the run.
+struct FlowSeries {
+    std::vector<std::array<double, 2>> records;
+    bool interpolated = false;
+
+    static FlowSeries constant(double q) { return {{{1.0, q}}, false}; }
+    // The flow of the series on a day, as the model takes it from the file.
+    double at(double day) const;
+};
+
+// An outlet structure at the downstream end of a branch, drawing from layers
+// top_layer .. bottom_layer of the branch's last segment around its
+// elevation.
+struct OutletStructure {
+    FlowSeries flow;
+    double elevation = 0.0;  // m; 0: half-way between the bed and the initial surface
+    int top_layer = 2;
+    int bottom_layer = 0;    // 0: the lowest water layer
+    bool line_sink = false;
+    double width = 0.0;      // m, of a line sink
+};
+
+// The flow transfer of the control file (R059); a source or receiving branch
+// of 0 is none. Layer 0 for a bottom layer: the lowest water layer.
+struct FlowTransfer {
+    int source = 0;
+    int receiving = 0;
+    int reverse_top = 2, reverse_bottom = 0;  // where negative structure flows enter
+    int top = 2, bottom = 0;                  // where the receiving branch takes the transfer
+};
+
+// Flow through basins: `waterbodies` flat basins of one branch each (the
+// shape of every branch `shape`), nothing joining them but what the plan
+// names: an inflow series into the upstream end of each branch (none for a
+// branch without one), outlet structures at its downstream end (a wall
+// without), a branch fed at its upstream end by the structures of another
+// (its upstream head the last segment of that branch, negated), and the
+// flow transfer. The water of each waterbody and its inflow have the
+// waterbody's temperature (10 C unless given); heat exchange stays off, so
+// the temperatures change only where boundary water enters.
+struct FlowPlan {
+    BasinShape shape;
+    RunSpan run;
+    int waterbodies = 1;
+    double surface_depth = 0.1;                        // m below the top of layer 2
+    std::vector<FlowSeries> inflow;                    // per branch
+    std::vector<std::vector<OutletStructure>> outlets; // per branch
+    std::vector<int> fed_by;                           // per branch: the feeding branch, 0 none
+    std::vector<double> temperature;                   // per waterbody
+    FlowTransfer transfer;
+};
+HydroDeck write_flow_deck(const std::filesystem::path& dir, const FlowPlan& plan);
 
 // The benchmark case: one flat branch of `segments` x `layers` 1 m layers,
 // the surface 0.15 m below the top of layer 2, a steady inflow of 0.02 m/s
