@@ -58,6 +58,31 @@ VolumePlan volume_plan() {
     return p;
 }
 
+// The volume basin cut in two: two branches of 10 segments in series in one
+// waterbody, the second continuing the first through a chain link; 1 m3/s
+// into the first, 21.6 mm over the 2 x 10 x 1 km x 50 m of surface in a
+// quarter of a day. The second branch ends at a wall, or with flow_through
+// at an external head at the initial surface.
+ChainPlan chain_plan(bool flow_through) {
+    ChainPlan p;
+    p.shape.segments = 10;
+    p.inflow = 1.0;
+    p.surface_depth = 0.18;
+    p.flow_through = flow_through;
+    p.run = {.days = 0.25, .step_max = 60.0, .vector_interval = kEveryStep};
+    return p;
+}
+
+// The chain basin without inflow, as the still-water plan runs.
+ChainPlan still_chain_plan(double surface_depth) {
+    ChainPlan p;
+    p.shape.segments = 10;
+    p.inflow = 0.0;
+    p.surface_depth = surface_depth;
+    p.run = {.days = 1.0, .step_max = 300.0, .vector_interval = kEveryStep};
+    return p;
+}
+
 // The normal depth of the Manning relation Q = (1/n) A R^(2/3) S^(1/2) for a
 // rectangular section of width b, A = b y, R = b y / (b + 2 y), by
 // bisection (Q rises with y).
@@ -149,6 +174,9 @@ const DeckCase kDecks[] = {
     {"volume", [](const TempDir& d) { return write_volume_deck(d.path(), volume_plan()); }},
     {"open_channel", [](const TempDir& d) { return write_open_channel_deck(d.path(), channel_plan()); }},
     {"mirror", [](const TempDir& d) { return write_mirror_deck(d.path(), mirror_plan()); }},
+    {"chain", [](const TempDir& d) { return write_chain_deck(d.path(), chain_plan(false)); }},
+    {"chain_flow_through", [](const TempDir& d) { return write_chain_deck(d.path(), chain_plan(true)); }},
+    {"chain_still_water", [](const TempDir& d) { return write_chain_deck(d.path(), still_chain_plan(0.15)); }},
     {"benchmark_smallest", [](const TempDir& d) { return write_bench_deck(d.path(), {.segments = 20, .layers = 10, .days = 0.1}); }},
 };
 
@@ -225,6 +253,54 @@ TEST(HydroDeckStart, BasinsStartWithTheSurfaceTheyWereWrittenFor) {
     }
 }
 
+// The chain basin: one waterbody of two branches, the second chain-linked to
+// the first (a flow boundary fed by it, not a head), the first ending at an
+// internal head on the second; the cells at the link are as wide and as
+// deep as the basin, and the surface starts level.
+TEST(HydroDeckStart, TheChainBasinIsOneWaterbodyOfTwoChainLinkedBranches) {
+    for (const bool flow_through : {false, true}) {
+        SCOPED_TRACE(flow_through ? "flow through" : "closed");
+        TempDir dir;
+        const ChainPlan plan = chain_plan(flow_through);
+        const HydroDeck deck = write_chain_deck(dir.path(), plan);
+        auto m = started(dir);
+        const Grid& g = m->grid;
+        ASSERT_EQ(m->dim.NBRANCH, 2);
+        EXPECT_EQ(g.WB_FIRST_BRANCH(1), 1);
+        EXPECT_EQ(g.WB_LAST_BRANCH(1), 2);
+        EXPECT_EQ(g.KTWB(1), 2);
+        const int last_of_1 = deck.branch_last_segment(1), first_of_2 = deck.branch_first_segment(2);
+        EXPECT_EQ(last_of_1 + 3, first_of_2);
+
+        EXPECT_TRUE(g.UP_FLOW_BOUNDARY(1));
+        EXPECT_FALSE(g.UP_INTERNAL_FLOW(1));
+        EXPECT_TRUE(g.DOWN_HEAD_INTERNAL(1));
+        EXPECT_EQ(g.BR_DOWN_HEAD_SEG(1), first_of_2);
+        EXPECT_EQ(g.DOWN_LINKED_BRANCH(1), 2);
+
+        EXPECT_TRUE(g.UP_CHAIN_LINK(2));
+        EXPECT_TRUE(g.UP_INTERNAL_FLOW(2));
+        EXPECT_TRUE(g.UP_FLOW_BOUNDARY(2));
+        EXPECT_FALSE(g.UP_HEAD_BOUNDARY(2));
+        EXPECT_FALSE(g.UP_STRUCTURE_FED(2));
+        EXPECT_EQ(g.BR_UP_HEAD_SEG(2), last_of_1);
+        EXPECT_EQ(g.UP_LINKED_BRANCH(2), 1);
+        EXPECT_EQ(g.DOWN_FLOW_BOUNDARY(2), !flow_through);
+        EXPECT_EQ(g.DOWN_HEAD_EXTERNAL(2), flow_through);
+
+        for (int b = 1; b <= 2; ++b) {
+            EXPECT_EQ(g.CUS(b), deck.branch_first_segment(b));
+            for (int i = deck.branch_first_segment(b); i <= deck.branch_last_segment(b); ++i)
+                EXPECT_NEAR(m->hyd.Z(i), plan.surface_depth, kWrittenElevation) << i;
+        }
+        for (const int i : {last_of_1 + 1, first_of_2 - 1}) {
+            EXPECT_EQ(g.BOTTOM_LAYER(i), plan.shape.layers + 1) << i;
+            for (int k = 2; k <= plan.shape.layers + 1; ++k) EXPECT_EQ(g.CELL_WIDTH(k, i), plan.shape.width) << i;
+            EXPECT_NEAR(m->hyd.Z(i), plan.surface_depth, kWrittenElevation) << i;
+        }
+    }
+}
+
 TEST(HydroDeckStart, TheSeicheBasinStartsInItsFirstModeWithoutFrictionOrHorizontalViscosity) {
     TempDir dir;
     const SeichePlan plan = seiche_plan();
@@ -283,14 +359,19 @@ std::vector<VectorRecord> run_and_read(const TempDir& dir, const HydroDeck& deck
 
 // Still water: no velocity and no change of the surface, exactly so when
 // the surface lies on the top of a layer.
+// The same holds for the basin cut in two by a chain link, over both
+// branches and the boundary cells at the link.
 TEST(HydroPhysics, StillWaterStaysStill) {
     const struct {
+        bool chain;
         double surface_depth, tolerance;
-    } cases[] = {{0.0, 0.0}, {0.15, 1e-12}};
+    } cases[] = {{false, 0.0, 0.0}, {false, 0.15, 1e-12}, {true, 0.0, 0.0}, {true, 0.15, 1e-12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.surface_depth);
+        SCOPED_TRACE(c.chain ? "two chain-linked branches" : "one branch");
         TempDir dir;
-        const HydroDeck deck = write_still_water_deck(dir.path(), still_water_plan(c.surface_depth));
+        const HydroDeck deck = c.chain ? write_chain_deck(dir.path(), still_chain_plan(c.surface_depth))
+                                       : write_still_water_deck(dir.path(), still_water_plan(c.surface_depth));
         const std::vector<VectorRecord> records = run_and_read(dir, deck);
         ASSERT_GE(records.size(), 200u);
         double largest = 0.0;
