@@ -553,6 +553,89 @@ TEST(HydroPhysics, InflowIntoAClosedBasinRaisesItsVolumeByTheInflow) {
     EXPECT_LE(inflow_error.error, 1e-12) << "first column against the inflow on day " << inflow_error.day;
 }
 
+// A chain link between two branches of one waterbody passes water on
+// without making or losing any: in every step the first branch stores the
+// inflow less the flow through its last face, the second stores that flow
+// less what leaves it (nothing at a wall; with flow_through, what leaves
+// through the face of the external head), the flow into the second branch
+// through its upstream face is the flow out of the first, and over the run
+// the waterbody gains the time integral of the inflow less that of the
+// outflow (to 1e-12 of the inflow). Volumes are those of the surface cells
+// of the active segments of both branches (the surface stays in layer 2 and
+// the cells below stay full); face flows are U times the face areas at the
+// level of the end of the step (the surface cells 0.5 x b x ((H - Z(i)) +
+// (H - Z(i + 1))), the cells below b x h), as the continuity of the branch
+// that owns the face sets them.
+TEST(HydroPhysics, AChainLinkInOneWaterbodyPassesTheInflowOnWithoutLoss) {
+    for (const bool flow_through : {false, true}) {
+        SCOPED_TRACE(flow_through ? "flow through" : "closed");
+        TempDir dir;
+        const ChainPlan plan = chain_plan(flow_through);
+        const HydroDeck deck = write_chain_deck(dir.path(), plan);
+        const std::vector<VectorRecord> records = run_and_read(dir, deck);
+        ASSERT_GE(records.size(), 300u);
+        const BasinShape& s = plan.shape;
+        const double h = s.layer_thickness, b = s.width, l = s.segment_length;
+        const auto surface_area = [&](double z) { return b * (h - z); };  // of a surface cell in layer 2
+        const int last_of_1 = deck.branch_last_segment(1), last_of_2 = deck.branch_last_segment(2);
+        const int first_of_2 = deck.branch_first_segment(2);
+        // The head cell downstream of the second branch, level with the
+        // head: its deviation below the top of layer 2 (the same in every
+        // segment of the flat basin).
+        const auto head_z = [&](const VectorRecord& r) { return r.EL(r.kt, last_of_2) - deck.head_elevation; };
+        const auto face_flow = [&](const VectorRecord& r, int i, double z_beyond) {
+            double q = r.U(r.kt, i) * 0.5 * (surface_area(r.Z(i)) + surface_area(z_beyond));
+            for (int k = r.kt + 1; k <= s.layers + 1; ++k) q += r.U(k, i) * b * h;
+            return q;
+        };
+        const auto gain = [&](const VectorRecord& r, const VectorRecord& ref, int branch) {
+            double v = 0.0;
+            for (int i = deck.branch_first_segment(branch); i <= deck.branch_last_segment(branch); ++i)
+                v -= l * b * (r.Z(i) - ref.Z(i));
+            return v;
+        };
+
+        struct Worst {
+            double error = 0.0, day = 0.0;
+            void take(double e, double d) {
+                if (!(e <= error)) *this = {e, d};
+            }
+        } volume_error, first_error, second_error, entry_error;
+        const VectorRecord& ref = records.front();
+        double outflow = 0.0, largest_link = 0.0, largest_out = 0.0;  // m3 since the reference; m3/s
+        for (std::size_t n = 0; n < records.size(); ++n) {
+            const VectorRecord& r = records[n];
+            ASSERT_EQ(r.kt, 2) << "the surface left layer 2 on day " << r.jday;
+            if (n > 0) {
+                const VectorRecord& before = records[n - 1];
+                const double dlt = (r.jday - before.jday) * kSecondsPerDay;
+                const double link = face_flow(r, last_of_1, r.Z(last_of_1 + 1));
+                const double entry = face_flow(r, first_of_2 - 1, r.Z(first_of_2));
+                const double out = flow_through ? face_flow(r, last_of_2, head_z(r)) : 0.0;
+                largest_link = std::max(largest_link, std::abs(link));
+                largest_out = std::max(largest_out, std::abs(out));
+                const double stored_1 = gain(r, before, 1) / dlt, stored_2 = gain(r, before, 2) / dlt;
+                first_error.take(std::abs(stored_1 + link - plan.inflow) / plan.inflow, r.jday);
+                second_error.take(std::abs(stored_2 + out - link) / plan.inflow, r.jday);
+                entry_error.take(std::abs(entry - link) / plan.inflow, r.jday);
+                outflow += out * dlt;
+            }
+            const double inflow = plan.inflow * (r.jday - ref.jday) * kSecondsPerDay;
+            const double gained = gain(r, ref, 1) + gain(r, ref, 2);
+            volume_error.take(std::abs(gained - (inflow - outflow)) / std::max(inflow, plan.inflow), r.jday);
+        }
+        EXPECT_LE(volume_error.error, 1e-12) << "volume against the inflow on day " << volume_error.day;
+        EXPECT_LE(first_error.error, 1e-12) << "first branch on day " << first_error.day;
+        EXPECT_LE(second_error.error, 1e-12) << "second branch on day " << second_error.day;
+        EXPECT_LE(entry_error.error, 1e-12) << "upstream face of the second branch on day " << entry_error.day;
+        // The water does pass the link (and leaves through the head).
+        EXPECT_GT(largest_link, 0.1 * plan.inflow);
+        if (flow_through) {
+            EXPECT_GT(largest_out, 0.1 * plan.inflow);
+        }
+    }
+}
+
 // Open channel: with one active layer, a steady inflow and the normal
 // depth held at the downstream end, the depth at mid-channel is the normal
 // depth of the Manning relation within 1 %.
