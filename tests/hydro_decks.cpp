@@ -35,6 +35,7 @@ struct CaseSpec {
     BasinShape shape;
     RunSpan run;
     int waterbodies = 1;
+    int branches = 1;            // per waterbody, in series (chain links)
     double surface_depth = 0.0;  // below the top of layer 2, at the surface's mean
     double amplitude = 0.0;      // of the cosine tilt
     double inflow = 0.0;
@@ -64,9 +65,6 @@ struct CaseSpec {
         return b <= static_cast<int>(outlets.size()) ? outlets[static_cast<std::size_t>(b - 1)] : none;
     }
     int fed_by_of(int b) const { return b <= static_cast<int>(fed_by.size()) ? fed_by[static_cast<std::size_t>(b - 1)] : 0; }
-    // The active segments of branch b as the bathymetry files place them.
-    int first_segment(int b) const { return (b - 1) * (shape.segments + 2) + 2; }
-    int last_segment(int b) const { return first_segment(b) + shape.segments - 1; }
     int lowest_layer() const { return shape.layers + 1; }
 };
 
@@ -134,14 +132,24 @@ double initial_surface(const CaseSpec& c, const std::vector<double>& h, int seg)
     return top - c.surface_depth + c.amplitude * std::cos(std::numbers::pi * x / (s.segments * s.segment_length));
 }
 
+// Active segments of branch b, as the deck writer numbers them by default
+// (and HydroDeck gives them back).
+int branch_first(const CaseSpec& c, int b) { return (b - 1) * (c.shape.segments + 2) + 2; }
+int branch_last(const CaseSpec& c, int b) { return branch_first(c, b) + c.shape.segments - 1; }
+bool first_of_waterbody(const CaseSpec& c, int b) { return (b - 1) % c.branches == 0; }
+bool last_of_waterbody(const CaseSpec& c, int b) { return b % c.branches == 0; }
+int waterbody_of(const CaseSpec& c, int b) { return (b - 1) / c.branches + 1; }
+
 DeckPlan control_plan(const CaseSpec& c) {
+    const int nbr = c.waterbodies * c.branches;
     DeckPlan p;
     p.NWBODY = c.waterbodies;
-    p.NBRANCH = c.waterbodies;
+    p.NBRANCH = nbr;
     p.NLAYER = c.shape.layers + 2;
     p.segments_per_branch = c.shape.segments;
-    p.structures.assign(static_cast<std::size_t>(c.waterbodies), 0);
-    for (int b = 1; b <= c.waterbodies; ++b)
+    p.branches_per_wbody.assign(static_cast<std::size_t>(c.waterbodies), c.branches);
+    p.structures.assign(static_cast<std::size_t>(nbr), 0);
+    for (int b = 1; b <= nbr; ++b)
         p.structures[static_cast<std::size_t>(b - 1)] = static_cast<int>(c.outlets_of(b).size());
 
     p.set("END_DAY", kStartDay + c.run.days);
@@ -149,13 +157,16 @@ DeckPlan control_plan(const CaseSpec& c) {
     p.set_all("STEP_FRACTION", 0.9);
     p.set("STEP_MIN", 1.0);
 
-    for (int b = 1; b <= c.waterbodies; ++b) {
-        // Nothing joins the branches: each has a flow boundary upstream and
-        // a wall or an external head downstream.
-        // A branch fed by the structures of another has the last segment of
-        // that branch, negated, as its upstream head.
-        p.set("BR_UP_HEAD_SEG", {b}, c.fed_by_of(b) > 0 ? -c.last_segment(c.fed_by_of(b)) : 0);
-        p.set("BR_DOWN_HEAD_SEG", {b}, c.downstream_head ? -1 : 0);
+    for (int b = 1; b <= nbr; ++b) {
+        // Nothing joins the waterbodies but the structures that feed a
+        // branch: the first branch of each has a flow boundary upstream (or
+        // the last segment of the branch feeding it, negated), the last a
+        // wall or an external head downstream. Inside a waterbody each
+        // branch continues the one before it.
+        const int down_end = c.downstream_head ? -1 : 0;
+        const int up_end = c.fed_by_of(b) > 0 ? -branch_last(c, c.fed_by_of(b)) : 0;
+        p.set("BR_UP_HEAD_SEG", {b}, first_of_waterbody(c, b) ? up_end : branch_last(c, b - 1));
+        p.set("BR_DOWN_HEAD_SEG", {b}, last_of_waterbody(c, b) ? down_end : branch_first(c, b + 1));
         p.set("MIN_LAYERS", {b}, 1);
         p.set("BR_SLOPE", {b}, c.slope);
         if (b <= static_cast<int>(c.inflow_series.size()))
@@ -210,12 +221,15 @@ std::vector<double> layer_thicknesses(const CaseSpec& c) {
 HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     const BasinShape& s = c.shape;
     if (s.segments < 1 || s.layers < 1) throw std::invalid_argument("hydro deck: no segment or no layer");
+    if (c.branches < 1 || (c.branches > 1 && (c.slope != 0.0 || c.amplitude != 0.0)))
+        throw std::invalid_argument("hydro deck: branches in series are flat and start level");
     if (c.run.vector_interval <= 0.0 && c.vector_file)
         throw std::invalid_argument("hydro deck: the vector-plot interval must be above 0");
 
     HydroDeck d;
     d.shape = s;
     d.waterbodies = c.waterbodies;
+    d.branches = c.branches;
     d.start_day = kStartDay;
     d.end_day = kStartDay + c.run.days;
     d.slope = c.slope;
@@ -230,21 +244,27 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     write_start_files_for_deck(d.deck, dir);
     write_series_files_for_deck(d.deck, dir, s.layers + 1);
 
-    // Bathymetry: the same file for every waterbody.
+    // Bathymetry: the same file for every waterbody, its branches one after
+    // the other, each with its two boundary segments.
     BathymetryFile bth;
-    bth.title = "Prismatic basin of " + std::to_string(s.segments) + " segments and " + std::to_string(s.layers) +
-                " layers";
+    bth.title = "Prismatic basin of " + std::to_string(c.branches) + " x " + std::to_string(s.segments) +
+                " segments and " + std::to_string(s.layers) + " layers";
     bth.style = CellStyle::Short;
     bth.layer_thickness = d.layer_thickness;
     std::vector<double> water(static_cast<std::size_t>(s.layers + 2), 0.0);
     for (int k = 2; k <= s.layers + 1; ++k) water[static_cast<std::size_t>(k - 1)] = s.width;
     std::vector<double> elws;
-    for (int seg = 0; seg <= s.segments + 1; ++seg) {
-        elws.push_back(rounded_elevation(initial_surface(c, d.layer_thickness, seg)));
-        bth.seg_length.push_back(s.segment_length);
-        bth.orientation.push_back(0.0);
-        bth.friction.push_back(c.friction);
-        bth.widths.push_back(seg == 0 || seg == s.segments + 1 ? std::vector<double>(water.size(), 0.0) : water);
+    for (int b = 1; b <= c.branches; ++b) {
+        for (int seg = 0; seg <= s.segments + 1; ++seg) {
+            elws.push_back(rounded_elevation(initial_surface(c, d.layer_thickness, seg)));
+            bth.seg_length.push_back(s.segment_length);
+            bth.orientation.push_back(0.0);
+            bth.friction.push_back(c.friction);
+            // The grid geometry gives a boundary cell the widths of its
+            // neighbour or of the segment it is linked to.
+            bth.widths.push_back(seg == 0 || seg == s.segments + 1 ? std::vector<double>(water.size(), 0.0)
+                                                                    : water);
+        }
     }
     bth.elws = elws;
     d.elws.assign(static_cast<std::size_t>(c.waterbodies), elws);
@@ -257,13 +277,16 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     for (int w = 1; w <= c.waterbodies; ++w)
         write_meteorology_file(path("METEOROLOGY_FILE", w),
                                constant_records(d, {kTemperature, kTemperature - 5.0, 0.0, 0.0, 0.0, 0.0}));
-    for (int b = 1; b <= c.waterbodies; ++b) {
-        const int w = b;  // one branch to a waterbody
+    for (int b = 1; b <= c.waterbodies * c.branches; ++b) {
+        // A chain-linked branch takes its inflow from the branch before it
+        // and reads no file; it is written all the same, with no flow.
         if (b <= static_cast<int>(c.inflow_series.size()))
-            write_one_value_file(path("QIN_FILE", b), series_records(d, {&c.inflow_series[static_cast<std::size_t>(b - 1)]}));
+            write_one_value_file(path("QIN_FILE", b),
+                                 series_records(d, {&c.inflow_series[static_cast<std::size_t>(b - 1)]}));
         else
-            write_one_value_file(path("QIN_FILE", b), constant_records(d, {c.inflow}));
-        write_one_value_file(path("TIN_FILE", b), constant_records(d, {c.temperature_of(w)}));
+            write_one_value_file(path("QIN_FILE", b),
+                                 constant_records(d, {first_of_waterbody(c, b) ? c.inflow : 0.0}));
+        write_one_value_file(path("TIN_FILE", b), constant_records(d, {c.temperature_of(waterbody_of(c, b))}));
         std::vector<const FlowSeries*> flows;
         for (const OutletStructure& o : c.outlets_of(b)) flows.push_back(&o.flow);
         if (!flows.empty()) write_structure_file(path("QSTR_FILE", b), series_records(d, flows));
@@ -375,6 +398,20 @@ HydroDeck write_flow_deck(const fs::path& dir, const FlowPlan& plan) {
     return write_case(dir, c);
 }
 
+HydroDeck write_chain_deck(const fs::path& dir, const ChainPlan& plan) {
+    CaseSpec c;
+    c.shape = plan.shape;
+    c.run = plan.run;
+    c.branches = plan.branches;
+    c.inflow = plan.inflow;
+    c.surface_depth = plan.surface_depth;
+    if (plan.flow_through) {
+        c.downstream_head = true;
+        c.head_depth = plan.shape.layers * plan.shape.layer_thickness - plan.surface_depth;
+    }
+    return write_case(dir, c);
+}
+
 HydroDeck write_bench_deck(const fs::path& dir, const BenchPlan& plan) {
     CaseSpec c;
     c.shape.segments = plan.segments;
@@ -441,8 +478,8 @@ private:
 
 std::vector<VectorRecord> read_vector_plot_file(const fs::path& file, const HydroDeck& deck, int w) {
     const int nlayer = deck.nlayer();
-    const int nseg = deck.waterbodies * (deck.shape.segments + 2);
-    const int nbr = deck.waterbodies;
+    const int nbr = deck.branch_count();
+    const int nseg = nbr * (deck.shape.segments + 2);
     Tokens t(file, kTitleLines);
     // The grid tables: LAYER_THICKNESS (layer x waterbody), BOTTOM_LAYER,
     // BR_FIRST_SEG, BR_LAST_SEG, SEG_LENGTH.
@@ -461,7 +498,7 @@ std::vector<VectorRecord> read_vector_plot_file(const fs::path& file, const Hydr
         t.skip(end == day.data() + day.size() ? 2 : 1);
         t.skip(1);  // year
         r.kt = t.integer();
-        t.skip(1);  // first segment of the waterbody's one branch
+        t.skip(static_cast<std::size_t>(deck.branches));  // the first segment of each branch
         const int n = r.last_segment - r.first_segment + 1;
         const std::size_t cells = static_cast<std::size_t>(n * (nlayer - r.kt + 1));
         for (int i = 0; i < n; ++i) r.z.push_back(t.real());

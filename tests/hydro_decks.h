@@ -7,13 +7,22 @@
 // one thickness and one width; layer 1 and layer NLAYER hold no water. The
 // surface starts inside layer 2, `surface_depth` below its top (0: on the
 // top itself), so that the surface layer KT is 2 from the first step. Heat
-// exchange is off, the temperature is 10 C everywhere and in every inflow,
-// the wind is calm, constituents are off and there are no tributaries,
-// withdrawals or hydraulic elements. The snapshot and the console line are
+// exchange is off, the temperature is 10 C everywhere and in every inflow
+// (the flow deck may give each waterbody its own), the wind is calm,
+// constituents are off and there are no tributaries, withdrawals or
+// hydraulic elements, and no outlet structures but those of the flow deck.
+// The snapshot and the console line are
 // written once a day; the vector-plot file, whose free-form records carry
 // the surface deviations and the velocities with every digit (the shortest
 // text that reads back to the same double), is written every
 // `vector_interval` days (0: not at all).
+//
+// A waterbody may hold several such branches in series (the chain deck):
+// branch b + 1 continues branch b, its upstream field naming the last
+// segment of b, whose downstream field names the first segment of b + 1.
+// Branch b keeps its own two boundary segments, so the segments of the
+// waterbody run: boundary, branch 1, boundary, boundary, branch 2, ...,
+// boundary; one bathymetry file covers them all.
 //
 // The writers put the control file, the bathymetry, "graph.npt" and every
 // time-varying input file the control file names into `dir`.
@@ -50,8 +59,9 @@ struct RunSpan {
 // the files hold them.
 struct HydroDeck {
     Deck deck;
-    BasinShape shape;
+    BasinShape shape;    // of every branch
     int waterbodies = 1;
+    int branches = 1;    // per waterbody, in series
     double start_day = 1.0;
     double end_day = 2.0;
     double slope = 0.0;  // BR_SLOPE of every branch
@@ -59,13 +69,19 @@ struct HydroDeck {
     // Per waterbody, the initial surface elevation of every segment of its
     // bathymetry file (the boundary segment upstream first).
     std::vector<std::vector<double>> elws;
-    double inflow = 0.0;         // m3/s into the upstream end of every branch
+    double inflow = 0.0;         // m3/s into the upstream end of the first branch of every waterbody
     double head_elevation = 0.0; // m, of the downstream head (channel and benchmark decks)
 
     int nlayer() const { return shape.layers + 2; }
-    // Active segments of the branch of waterbody w (1-based).
-    int first_segment(int w = 1) const { return (w - 1) * (shape.segments + 2) + 2; }
-    int last_segment(int w = 1) const { return first_segment(w) + shape.segments - 1; }
+    int branch_count() const { return waterbodies * branches; }
+    // Active segments of branch b (1-based, counted over the whole grid).
+    int branch_first_segment(int b) const { return (b - 1) * (shape.segments + 2) + 2; }
+    int branch_last_segment(int b) const { return branch_first_segment(b) + shape.segments - 1; }
+    // The segments of waterbody w that the vector-plot file covers: the
+    // first segment of its first branch to the last of its last, the
+    // boundary segments between its branches included.
+    int first_segment(int w = 1) const { return branch_first_segment((w - 1) * branches + 1); }
+    int last_segment(int w = 1) const { return branch_last_segment(w * branches); }
     std::string vector_file(int w = 1) const;
 };
 
@@ -133,6 +149,22 @@ struct MirrorPlan {
     double amplitude = 0.02;     // m
 };
 HydroDeck write_mirror_deck(const std::filesystem::path& dir, const MirrorPlan& plan);
+
+// Chain: one flat waterbody of `branches` copies of `shape` in series, each
+// continuing the one before it (same waterbody, so the links are chain
+// links), fed by a constant inflow at the upstream end of the first branch.
+// The last branch ends at a wall or, with `flow_through`, at an external head
+// at the initial surface. No tilt: the surface starts `surface_depth` below
+// the top of layer 2 everywhere.
+struct ChainPlan {
+    BasinShape shape;  // of each branch
+    RunSpan run;
+    int branches = 2;
+    double inflow = 1.0;          // m3/s; 0: still water
+    double surface_depth = 0.18;  // m
+    bool flow_through = false;
+};
+HydroDeck write_chain_deck(const std::filesystem::path& dir, const ChainPlan& plan);
 
 // A flow series of a boundary: (day, m3/s) records from the start day on.
 // Each flow holds until the next record's day or, interpolated, varies
@@ -205,8 +237,8 @@ HydroDeck write_bench_deck(const std::filesystem::path& dir, const BenchPlan& pl
 
 // One dated record of a vector-plot file: the surface deviation (times the
 // slope factor of the waterbody's first branch) of every segment of the
-// waterbody, and the layer elevations, U and W of layers KT .. NLAYER of
-// every segment.
+// waterbody (first_segment .. last_segment of the deck), and the layer
+// elevations, U and W of layers KT .. NLAYER of every segment.
 struct VectorRecord {
     double jday = 0.0;
     int kt = 0;

@@ -222,7 +222,7 @@ TEST(OutletDecks, AStructureThatRanBackwardsLeavesNoReverseInflowBehind) {
     p.transfer.receiving = 2;
     TempDir dir;
     const HydroDeck deck = write_flow_deck(dir.path(), p);
-    const int boundary = deck.last_segment(1) + 1;
+    const int boundary = deck.branch_last_segment(1) + 1;
     int backwards = 0, released = 0;
     double day = 1.0;
     run_steps(dir, [&](const Model& m, double) {
