@@ -85,13 +85,18 @@ FlowPlan flow_through_plan(const FlowSeries& outflow, double days) {
 // 1 / (50 x 9.9) = 2 mm from either end) have run up and down the basin, the
 // level stays where it started within a few millimetres, and the volume of
 // the state never moves from the start by more than the round-off of the
-// water that has passed through.
+// water that has passed through. The column is of one density, so the
+// structure draws from every layer in proportion to its face area (the
+// surface layer's at the level the step started from) and the layer flows
+// add up to its flow.
 TEST(OutletDecks, InflowEqualToTheOutflowKeepsTheLevel) {
     TempDir dir;
     const HydroDeck deck = write_flow_deck(dir.path(), flow_through_plan(FlowSeries::constant(1.0), 1.0));
+    const int sd = deck.last_segment(), kb = deck.shape.layers + 1;
     double elapsed = 0.0, through = 0.0, balance = 0.0, largest_late = 0.0, largest = 0.0;
+    double surface_face = 0.0;  // SURFACE_AREA_FACE(sd) at the start of the step
     std::vector<double> z0;
-    Worst volume;
+    Worst volume, by_area;
     int steps = 0;
     run_steps(
         dir,
@@ -101,6 +106,15 @@ TEST(OutletDecks, InflowEqualToTheOutflowKeepsTheLevel) {
             ASSERT_EQ(m.grid.KTWB(1), 2);
             ASSERT_EQ(m.bnd.QIN(1), 1.0);
             ASSERT_NEAR(m.bnd.QOUT_TOTAL(1), 1.0, 1e-15);
+            double area = surface_face, layers = 0.0;
+            for (int k = 2; k <= kb; ++k) area += k > 2 ? m.grid.BHR(k, sd) : 0.0;
+            for (int k = 2; k <= kb; ++k) {
+                const double a = k == 2 ? surface_face : m.grid.BHR(k, sd);
+                by_area.take(std::abs(m.bnd.QOUT(k, 1) - 1.0 * a / area), m.run.JDAY);
+                layers += m.bnd.QOUT(k, 1);
+            }
+            EXPECT_NEAR(layers, 1.0, 1e-15);
+            surface_face = m.grid.SURFACE_AREA_FACE(sd);
             through += m.bnd.QIN(1) * dlt;
             balance += (m.bnd.QIN(1) - m.bnd.QOUT_TOTAL(1)) * dlt;
             volume.take(std::abs(volume_gain(m, 1, z0) - balance) / through, m.run.JDAY);
@@ -110,8 +124,12 @@ TEST(OutletDecks, InflowEqualToTheOutflowKeepsTheLevel) {
                 if (elapsed > 0.25 * 86400.0) largest_late = std::max(largest_late, dz);
             }
         },
-        [&](const Model& m) { z0 = surface_of(m); });
+        [&](const Model& m) {
+            z0 = surface_of(m);
+            surface_face = m.grid.SURFACE_AREA_FACE(sd);
+        });
     ASSERT_GE(steps, 1440);
+    EXPECT_LE(by_area.error, 1e-15) << "layer flows against the face areas on day " << by_area.day;
     EXPECT_LE(volume.error, 1e-12) << "volume against the flows on day " << volume.day;
     EXPECT_LE(largest, 5e-3) << "the surges of the start";
     EXPECT_LE(largest_late, 1e-3) << "after a quarter of a day";
