@@ -37,9 +37,12 @@ struct Item {
         bool l;
     } inline_value{0};
     const char* inline_text = nullptr;  // inline text value (text_len characters)
+    bool read_only = false;        // the elements are a value for a write only
 };
 
-// Destinations (read) or values (write) held by reference.
+// Destinations (read) or values (write) held by reference. A read-only
+// element (reached through const) is a value for a write only; a read
+// refuses it as it refuses an inline value.
 inline Item ref(std::int32_t& v) { Item it; it.type = ItemType::Integer; it.data = &v; it.stride = sizeof v; return it; }
 inline Item ref(double& v) { Item it; it.type = ItemType::Real; it.data = &v; it.stride = sizeof v; return it; }
 inline Item ref(bool& v) { Item it; it.type = ItemType::Logical; it.data = &v; it.stride = sizeof v; return it; }
@@ -48,13 +51,34 @@ Item ref(Text<N>& v) {
     Item it; it.type = ItemType::Text; it.data = v.data(); it.stride = sizeof(Text<N>); it.text_len = N;
     return it;
 }
-// Every element of a view, in storage order.
-template <class T, int R>
-Item ref(const View<T, R>& v) {
-    Item it = ref(*v.data());
-    it.count = v.size();
+inline Item read_only(Item it) { it.read_only = true; return it; }
+inline Item ref(const std::int32_t& v) { return read_only(ref(const_cast<std::int32_t&>(v))); }
+inline Item ref(const double& v) { return read_only(ref(const_cast<double&>(v))); }
+inline Item ref(const bool& v) { return read_only(ref(const_cast<bool&>(v))); }
+template <std::size_t N>
+Item ref(const Text<N>& v) { return read_only(ref(const_cast<Text<N>&>(v))); }
+// A temporary takes no read, and an item outlives the temporary it refers to.
+Item ref(const std::int32_t&&) = delete;
+Item ref(const double&&) = delete;
+Item ref(const bool&&) = delete;
+template <std::size_t N>
+Item ref(const Text<N>&&) = delete;
+
+// Every element of a view (or of an array), in storage order; read-only
+// when its elements are.
+template <class E>
+Item ref_elements(E* first, std::size_t n) {
+    Item it = ref(*first);
+    it.count = n;
     return it;
 }
+template <class T, int R>
+Item ref(View<T, R>& v) { return ref_elements(v.data(), v.size()); }
+template <class T, int R>
+Item ref(View<T, R>&& v) { return ref_elements(v.data(), v.size()); }
+template <class T, int R>
+Item ref(const View<T, R>& v) { return ref_elements(v.data(), v.size()); }
+
 // n elements starting at first, `step` elements apart (an array section).
 template <class T>
 Item ref_run(T& first, std::size_t n, std::ptrdiff_t step = 1) {

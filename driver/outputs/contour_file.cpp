@@ -83,7 +83,7 @@ private:
         Constituents& c = m_.con;
         put(kIntegers, {val(g.CUS(br))});
         put(kReals, {val(m_.bnd.QIN(br)), val(m_.bnd.QOUT_TOTAL(br))});
-        const auto field = [](const View<double, 2>& a) {
+        const auto field = [](View<const double, 2> a) {
             return [a](std::int32_t k1, std::int32_t k2, std::int32_t i) {
                 return column(a, k1, k2, i);
             };
@@ -97,7 +97,7 @@ private:
         for (std::int32_t p = 1; p <= c.N_ACTIVE; ++p) {
             const std::int32_t jc = c.ACTIVE_INDEX(p);
             if (!m_.out.CONST_PRINT(jc, w_)) continue;
-            const View<double, 2> conc = c.CONC.view().slice(jc);
+            const View<const double, 2> conc = c.CONC.slice(jc);
             const double factor = c.CONST_MULTIPLIER(jc);
             per_segment(br, kLabelledFixed, c.CONST_NAME(jc).view(), kt_,
                         [&](std::int32_t k1, std::int32_t k2, std::int32_t i) {
@@ -116,7 +116,7 @@ private:
         for (std::int32_t j = 1; j <= o.DERIVED_COUNT(w_); ++j) {
             const std::int32_t d = o.DERIVED_LIST(j, w_);
             if (!o.DERIVED_PRINT(d, w_)) continue;
-            const View<double, 2> field = c.DERIVED.view().slice(d);
+            const View<const double, 2> field = c.DERIVED.slice(d);
             const double factor = c.DERIVED_MULTIPLIER(d);
             for (std::int32_t br = first_br_; br <= last_br_; ++br)
                 per_segment(br, kLabelledFixed, c.DERIVED_NAME(d).view(), kt_,

@@ -39,7 +39,7 @@ void write_text_grid(Model& m, std::int32_t f) {
     const std::int32_t unit = m.out.FLUX_UNIT(w);
     Outputs& o = m.out;
     const Grid& g = m.grid;
-    const View<double, 3> kflux = m.con.KFLUX.view();
+    const View<const double, 3> kflux = m.con.KFLUX;
     const std::int32_t kt = g.KTWB(w);
     const std::int32_t npos = o.SNAPSHOT_SEG_COUNT(w);
     const std::int32_t nlayer = m.dim.NLAYER;
@@ -87,8 +87,8 @@ void write_binary_record(Model& m) {
 void write_dated_fluxes(Model& m) {
     const std::int32_t w = m.run.CUR_WB;
     Constituents& c = m.con;
-    const View<double, 3> kflux = c.KFLUX.view();
-    const View<double, 3> rate = c.KFLUX_RATE.view();
+    View<double, 3> kflux = c.KFLUX;
+    View<double, 3> rate = c.KFLUX_RATE;
     const std::int32_t nflux = c.FLUX_SELECTED_COUNT(w);
     // Sums over no time at all are no amounts: they stay 0 rather than
     // becoming infinite.

@@ -57,7 +57,7 @@ void write_blocks(Model& m, const BlockLayouts& layouts, bool derived) {
         const std::int32_t jc = c.ACTIVE_INDEX(p);
         if (!m.out.CONST_PRINT(jc, w)) continue;
         const Text<8> name = left_justified<8>(c.CONST_SHORT(jc).view());
-        const View<double, 2> conc = c.CONC.view().slice(jc);
+        const View<const double, 2> conc = c.CONC.slice(jc);
         for (std::int32_t j = 1; j <= nseg; ++j) {
             const std::int32_t s = m.out.PROFILE_SEGS(j, w);
             block(layouts.other, name, s,
@@ -68,7 +68,7 @@ void write_blocks(Model& m, const BlockLayouts& layouts, bool derived) {
     for (std::int32_t jd = 1; jd <= m.out.DERIVED_COUNT(w); ++jd) {
         const std::int32_t d = m.out.DERIVED_LIST(jd, w);
         const Text<8> name = left_justified<8>(c.DERIVED_SHORT(d).view());
-        const View<double, 2> field = c.DERIVED.view().slice(d);
+        const View<const double, 2> field = c.DERIVED.slice(d);
         for (std::int32_t j = 1; j <= nseg; ++j) {
             const std::int32_t s = m.out.PROFILE_SEGS(j, w);
             block(layouts.other, name, s,
@@ -78,7 +78,7 @@ void write_blocks(Model& m, const BlockLayouts& layouts, bool derived) {
 }
 
 // Entry d of a date list, or the day after the end day past the list.
-double date_at(const View<double, 1>& dates, std::int32_t d, double end_day) {
+double date_at(const View<const double, 1>& dates, std::int32_t d, double end_day) {
     return d >= 1 && d <= dates.extent(1) ? dates(d) : end_day + 1.0;
 }
 
@@ -116,8 +116,8 @@ bool skip_header(Model& m, std::int32_t unit) {
 
 std::int32_t count_profile_times(const Model& m, std::int32_t w) {
     const Outputs& o = m.out;
-    const View<double, 1> dates = o.PROFILE_DATES.view().slice(w);
-    const View<double, 1> freq = o.PROFILE_FREQ.view().slice(w);
+    const View<const double, 1> dates = o.PROFILE_DATES.slice(w);
+    const View<const double, 1> freq = o.PROFILE_FREQ.slice(w);
     const double end_day = m.run.END_DAY;
     std::int32_t count = 0;
     std::int32_t idx = 1;

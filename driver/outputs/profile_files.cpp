@@ -29,13 +29,13 @@ void ItemBuffer::add(const io::Item& it) {
     buf_.data()[n_++] = it;
 }
 
-io::Item column(const View<double, 2>& a, std::int32_t k1, std::int32_t k2, std::int32_t i) {
+io::Item column(const View<const double, 2>& a, std::int32_t k1, std::int32_t k2, std::int32_t i) {
     return snapshot::run_of(a, k2 - k1 + 1, 1, k1, i);
 }
 
-io::Item scaled_column(Model& m, const View<double, 2>& a, double factor, std::int32_t k1,
+io::Item scaled_column(Model& m, const View<const double, 2>& a, double factor, std::int32_t k1,
                        std::int32_t k2, std::int32_t i) {
-    const View<double, 1> v = m.out.FILE_VALUES.view();
+    View<double, 1> v = m.out.FILE_VALUES;
     std::int32_t n = 0;
     for (std::int32_t k = k1; k <= k2; ++k) v(++n) = a(k, i) * factor;
     return snapshot::run_of(v, n, 1, 1);

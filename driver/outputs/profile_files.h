@@ -107,11 +107,11 @@ Text<N> left_justified(std::string_view s) {
 
 // Elements k1..k2 of column i of a layer x segment field (none when
 // k2 < k1).
-io::Item column(const View<double, 2>& a, std::int32_t k1, std::int32_t k2, std::int32_t i);
+io::Item column(const View<const double, 2>& a, std::int32_t k1, std::int32_t k2, std::int32_t i);
 
 // Elements k1..k2 of column i of `a`, each times `factor`, put into
 // FILE_VALUES; the item runs over them.
-io::Item scaled_column(Model& m, const View<double, 2>& a, double factor, std::int32_t k1,
+io::Item scaled_column(Model& m, const View<const double, 2>& a, double factor, std::int32_t k1,
                        std::int32_t k2, std::int32_t i);
 
 }  // namespace output_files

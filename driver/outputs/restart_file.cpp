@@ -46,7 +46,7 @@ public:
         push(name, io::ref(v), {}, 0);
     }
     template <class T, int R>
-    void array(const char* name, const View<T, R>& v) {
+    void array(const char* name, View<T, R> v) {
         static_assert(R <= 3, "restart items have at most three dimensions");
         std::array<int, 3> e{};
         for (int d = 0; d < R; ++d) e[static_cast<std::size_t>(d)] = v.extent(d + 1);

@@ -21,7 +21,7 @@ constexpr char kRowLayout[] = "(A38,2F10.3,1000(F10.3,A))";
 
 // The cells of layers KT to the bottom of each listed segment from `field`
 // times `factor`; the other cells keep their text.
-void fill_cells(Model& m, const View<double, 2>& field, double factor) {
+void fill_cells(Model& m, const View<const double, 2>& field, double factor) {
     const std::int32_t w = m.run.CUR_WB;
     const std::int32_t kt = m.grid.KTWB(w);
     Outputs& o = m.out;
@@ -40,7 +40,7 @@ void write_rows(Model& m, std::string_view name) {
     const std::int32_t kt = g.KTWB(w);
     const std::int32_t nseg = o.SPREADSHEET_SEG_COUNT(w);
     const std::int32_t depth_seg = g.BR_LAST_SEG(g.WB_FIRST_BRANCH(w));
-    const View<double, 1> elevation = o.FILE_VALUES.view();
+    View<double, 1> elevation = o.FILE_VALUES;
     for (std::int32_t k = kt; k <= g.WB_BOTTOM_LAYER(w); ++k) {
         ItemBuffer items(m);
         items.add(val(name));
@@ -110,14 +110,14 @@ void write_dated_spreadsheet(Model& m) {
     for (std::int32_t p = 1; p <= c.N_ACTIVE; ++p) {
         const std::int32_t jc = c.ACTIVE_INDEX(p);
         if (!o.CONST_PRINT(jc, w)) continue;
-        fill_cells(m, c.CONC.view().slice(jc), c.CONST_MULTIPLIER(jc));
+        fill_cells(m, c.CONC.slice(jc), c.CONST_MULTIPLIER(jc));
         write_rows(m, c.CONST_NAME(jc).view());
     }
     if (!m.opt.CONSTITUENTS_ON) return;
     for (std::int32_t j = 1; j <= o.DERIVED_COUNT(w); ++j) {
         const std::int32_t d = o.DERIVED_LIST(j, w);
         if (!o.DERIVED_PRINT(d, w)) continue;
-        fill_cells(m, c.DERIVED.view().slice(d), c.DERIVED_MULTIPLIER(d));
+        fill_cells(m, c.DERIVED.slice(d), c.DERIVED_MULTIPLIER(d));
         write_rows(m, c.DERIVED_NAME(d).view());
     }
 }

@@ -18,7 +18,7 @@ using io::val;
 using output_files::ItemBuffer;
 
 // Layers KT to NLAYER of every segment i1..i2 of `field`, in one statement.
-void write_layers(Model& m, std::int32_t unit, const View<double, 2>& field, std::int32_t kt,
+void write_layers(Model& m, std::int32_t unit, const View<const double, 2>& field, std::int32_t kt,
                   std::int32_t i1, std::int32_t i2) {
     ItemBuffer items(m);
     for (std::int32_t i = i1; i <= i2; ++i)
@@ -42,7 +42,7 @@ void write_dated_vector_plot(Model& m) {
     const std::int32_t w = m.run.CUR_WB;
     const std::int32_t unit = m.out.VECTOR_UNIT(w);
     const Grid& g = m.grid;
-    Hydrodynamics& h = m.hyd;
+    const Hydrodynamics& h = m.hyd;
     const std::int32_t kt = g.KTWB(w);
     const std::int32_t first_br = g.WB_FIRST_BRANCH(w), last_br = g.WB_LAST_BRANCH(w);
     const std::int32_t i1 = g.BR_FIRST_SEG(first_br), i2 = g.BR_LAST_SEG(last_br);
@@ -57,7 +57,7 @@ void write_dated_vector_plot(Model& m) {
                     snapshot::run_of(g.BR_FIRST_SEG.view(), last_br - first_br + 1, 1, first_br)});
 
     // 2: the surface deviations, all with the first branch's slope factor.
-    const View<double, 1> z = m.out.FILE_VALUES.view();
+    View<double, 1> z = m.out.FILE_VALUES;
     const double factor = g.BR_SLOPE_FACTOR(first_br);
     std::int32_t n = 0;
     for (std::int32_t i = i1; i <= i2; ++i) z(++n) = h.Z(i) * factor;

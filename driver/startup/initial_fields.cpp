@@ -296,7 +296,7 @@ void INITIAL_PROFILES(Model& m) {
 void SAVE_STATE_AND_OPEN_INPUTS(Model& m) {
     Hydrodynamics& h = m.hyd;
     const Grid& g = m.grid;
-    const auto copy = [](const auto& from, const auto& to) {
+    const auto copy = [](const auto& from, auto& to) {
         std::copy(from.begin(), from.end(), to.begin());
     };
     copy(h.Z, h.Z_SAVED);
