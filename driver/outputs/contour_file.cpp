@@ -13,7 +13,7 @@ namespace zv {
 
 namespace {
 
-using io::ref;
+using io::cref;
 using io::val;
 using output_files::column;
 using output_files::scaled_column;
@@ -142,7 +142,7 @@ void write_contour_header(Model& m) {
     const Grid& g = m.grid;
     const Dimensions& d = m.dim;
     const Constituents& c = m.con;
-    io::write(m.units, unit, "(A)", {ref(m.run.TITLE_LINES.view())});
+    io::write(m.units, unit, "(A)", {cref(m.run.TITLE_LINES.view())});
     io::write(m.units, unit, "(8(I8,2X))", {val(d.NBRANCH)});
     io::write(m.units, unit, "(8(I8,2X))", {val(d.NSEGMENT), val(d.NLAYER)});
     for (std::int32_t br = g.WB_FIRST_BRANCH(w); br <= g.WB_LAST_BRANCH(w); ++br) {
@@ -151,8 +151,8 @@ void write_contour_header(Model& m) {
         io::write(m.units, unit, kIntegers,
                   {run_of(g.BOTTOM_LAYER.view(), last - first + 1, 1, first)});
     }
-    io::write(m.units, unit, "(8(E13.6,2X))", {ref(g.SEG_LENGTH.view())});
-    io::write(m.units, unit, "(8(E13.6,2X))", {ref(g.LAYER_THICKNESS.view())});
+    io::write(m.units, unit, "(8(E13.6,2X))", {cref(g.SEG_LENGTH.view())});
+    io::write(m.units, unit, "(8(E13.6,2X))", {cref(g.LAYER_THICKNESS.view())});
     io::write(m.units, unit, "(8(I8,2X))", {val(c.N_ACTIVE)});
     std::vector<io::Item> names;
     for (std::int32_t p = 1; p <= c.N_ACTIVE; ++p)

@@ -14,7 +14,7 @@ namespace zv {
 
 namespace {
 
-using io::ref;
+using io::cref;
 using io::val;
 
 constexpr double kSecondsPerDay = 86400.0;
@@ -50,7 +50,7 @@ void write_text_grid(Model& m, std::int32_t f) {
             io::write_internal(o.CELL_TEXT(k, p), "(F10.2)", {val(kflux(k, s, f) * 0.001)});
     }
     if (o.FLUX_PAGE_NEW) {
-        io::write(m.units, unit, "(/(A72))", {ref(m.run.TITLE_LINES.view())});
+        io::write(m.units, unit, "(/(A72))", {cref(m.run.TITLE_LINES.view())});
         o.FLUX_LINE_COUNT = nlayer - kt + 14;
         o.FLUX_PAGE_NEW = false;
     }

@@ -16,6 +16,7 @@ namespace zv {
 
 namespace {
 
+using io::cref;
 using io::ref;
 using io::val;
 using output_files::column;
@@ -154,7 +155,7 @@ void write_profile_header(Model& m) {
     o.PROFILE_TIME_COUNT = count_profile_times(m, w);
 
     // 1, 2 and 3: titles, counts, segments.
-    io::write(m.units, unit, "(A)", {ref(m.run.TITLE_LINES.view())});
+    io::write(m.units, unit, "(A)", {cref(m.run.TITLE_LINES.view())});
     io::write(m.units, unit, "(8I8,L2)",
               {val(d.NLAYER), val(nseg), val(o.PROFILE_TIME_COUNT), val(d.NCONSTITUENT),
                val(NDERIVED), val(c.N_ACTIVE + o.DERIVED_COUNT(w) + 1), val(std::int32_t{1}),
@@ -185,8 +186,8 @@ void write_profile_header(Model& m) {
     for (std::int32_t jc = 1; jc <= d.NCONSTITUENT; ++jc)
         const_names.push_back(left_justified<26>(c.CONST_NAME(jc).view().substr(0, 26)));
     std::vector<io::Item> names = {val(temperature_name)};
-    if (!const_names.empty()) names.push_back(io::ref_run(const_names.front(), const_names.size()));
-    names.push_back(ref(c.DERIVED_NAME.view()));
+    if (!const_names.empty()) names.push_back(io::cref_run(const_names.front(), const_names.size()));
+    names.push_back(cref(c.DERIVED_NAME.view()));
     io::write(m.units, unit, "(2A)", io::Items(names.data(), names.size()));
 
     // 6: the positions of the quantities in the name list.
@@ -194,14 +195,14 @@ void write_profile_header(Model& m) {
     for (std::int32_t p = 1; p <= c.N_ACTIVE; ++p) positions.push_back(c.ACTIVE_INDEX(p) + 1);
     for (std::int32_t j = 1; j <= o.DERIVED_COUNT(w); ++j)
         positions.push_back(d.NCONSTITUENT + 1 + o.DERIVED_LIST(j, w));
-    io::write(m.units, unit, "(20I4)", {io::ref_run(positions.front(), positions.size())});
+    io::write(m.units, unit, "(20I4)", {io::cref_run(positions.front(), positions.size())});
 
     // 7 and 8: the bottom layers of the listed segments, the layer heights.
     std::vector<io::Item> bottoms;
     for (std::int32_t j = 1; j <= nseg; ++j)
-        bottoms.push_back(ref(m.grid.BOTTOM_LAYER(o.PROFILE_SEGS(j, w))));
+        bottoms.push_back(cref(m.grid.BOTTOM_LAYER(o.PROFILE_SEGS(j, w))));
     io::write(m.units, unit, "(20I4)", io::Items(bottoms.data(), bottoms.size()));
-    io::write(m.units, unit, "(10F8.2)", {ref(m.grid.LAYER_THICKNESS.view())});
+    io::write(m.units, unit, "(10F8.2)", {cref(m.grid.LAYER_THICKNESS.view())});
 
     // 9: the initial profiles.
     write_blocks(m, kHeaderBlocks, true);

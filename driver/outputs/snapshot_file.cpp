@@ -41,7 +41,7 @@ void ItemList::add(const io::Item& it) {
 
 namespace {
 
-using io::ref;
+using io::cref;
 using io::val;
 using snapshot::hours_of;
 using snapshot::ItemList;
@@ -221,8 +221,8 @@ void Snapshot::tributaries() {
         {run_of(b.ITR.view(), n, 1, 1)});
     ItemList layers(m_);
     for (std::int32_t j = 1; j <= n; ++j) {
-        layers.add(ref(b.TRIB_LAYER_TOP(j)));
-        layers.add(ref(b.TRIB_LAYER_LOW(j)));
+        layers.add(cref(b.TRIB_LAYER_TOP(j)));
+        layers.add(cref(b.TRIB_LAYER_LOW(j)));
     }
     put("(:5X,'Layer      [KTWB] = ',11(I3,'-',I3,2X):/(T25,11(I0,'-',I0)))", layers.items());
     put("(:5X,'Inflow      [QTR] =',11F8.2:/(T25,11F8.1))", {run_of(b.QTR.view(), n, 1, 1)});
@@ -244,7 +244,7 @@ void Snapshot::outflows() {
             {val(br), run_of(e.QSTR.view(), nstr, 1, 1, br)});
         const std::int32_t kb = std::min(g.BOTTOM_LAYER(g.BR_LAST_SEG(br)), m_.dim.NLAYER);
         ItemList layers(m_);
-        layers.add(ref(b.QOUT_TOTAL(br)));
+        layers.add(cref(b.QOUT_TOTAL(br)));
         add_layers(layers, kt, kb);
         put("(:/3X,'Total outflow [QOUT] =',F8.2,' m^3/s'/5X,'Outlets'/5X,'  Layer             "
             "[KOUT] =',12I7:/(33X,12I7))",
@@ -295,7 +295,7 @@ void Snapshot::concentrations(std::string_view layout, std::int32_t number, std:
         const std::int32_t jc = list(k);
         if (jc < 1 || jc > m_.dim.NCONSTITUENT) continue;
         items.add(val(std::string_view(c.CONST_SHORT_NAME(jc).data(), 18)));
-        items.add(ref(values(jc)));
+        items.add(cref(values(jc)));
         items.add(val(c.CONST_UNIT(jc)));
     }
     put(layout, items.items());
@@ -445,7 +445,7 @@ void Snapshot::geometry() {
     ItemList pairs(m_);
     for (std::int32_t br = first_br_; br <= last_br_; ++br) {
         pairs.add(val(br));
-        pairs.add(ref(g.CUS(br)));
+        pairs.add(cref(g.CUS(br)));
     }
     put("(/3X,'Current upstream segment [CUS]'/(3X,'  Branch ',I0,' = ',I0))", pairs.items());
 }

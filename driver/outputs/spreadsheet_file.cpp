@@ -13,6 +13,7 @@ namespace zv {
 
 namespace {
 
+using io::cref;
 using io::ref;
 using io::val;
 using output_files::ItemBuffer;
@@ -49,8 +50,8 @@ void write_rows(Model& m, std::string_view name) {
         for (std::int32_t j = 1; j <= nseg; ++j) {
             const std::int32_t s = o.SPREADSHEET_SEGS(j, w);
             elevation(j) = m.hyd.ELWS(s) - g.LAYER_MID_DEPTH(k, s);
-            items.add(ref(elevation(j)));
-            items.add(ref(o.SPREADSHEET_CELLS(k, j)));
+            items.add(cref(elevation(j)));
+            items.add(cref(o.SPREADSHEET_CELLS(k, j)));
         }
         io::write(m.units, o.SPREADSHEET_UNIT(w), kRowLayout, items.items());
     }

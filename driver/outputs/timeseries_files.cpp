@@ -61,7 +61,7 @@ void write_header(Model& m, std::int32_t j, std::int32_t unit, std::vector<io::I
     const Constituents& c = m.con;
     const Outputs& o = m.out;
     io::write(m.units, unit, "(A)",
-              {io::ref_run(m.run.TITLE_LINES(1), static_cast<std::size_t>(m.run.TITLE_LINES.size()))});
+              {io::cref_run(m.run.TITLE_LINES(1), static_cast<std::size_t>(m.run.TITLE_LINES.size()))});
     names.clear();
     for (std::string_view col : kFixedColumns) names.push_back(io::val(col));
     if (any_ice(m)) names.push_back(io::val(kIceColumn));
@@ -106,7 +106,7 @@ void write_station_record(Model& m, std::int32_t j, bool ice) {
                                io::val(m.heat.SHADE(i))})
         items[count++] = it;
     if (ice) items[count++] = io::val(m.heat.ICETH(i));
-    items[count++] = io::ref_run(o.TS_VALUE_TEXT(1), n);
+    items[count++] = io::cref_run(o.TS_VALUE_TEXT(1), n);
     io::write(m.units, o.TIMESERIES_UNITS(j), ice ? kRecordWithIce : kRecordWithoutIce,
               io::Items(items.data(), count));
 }

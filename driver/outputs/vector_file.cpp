@@ -13,7 +13,7 @@ namespace zv {
 
 namespace {
 
-using io::ref;
+using io::cref;
 using io::val;
 using output_files::ItemBuffer;
 
@@ -31,11 +31,11 @@ void write_layers(Model& m, std::int32_t unit, const View<const double, 2>& fiel
 void write_vector_header(Model& m) {
     const std::int32_t unit = m.out.VECTOR_UNIT(m.run.CUR_WB);
     const Grid& g = m.grid;
-    io::write_free(m.units, unit, {ref(m.run.TITLE_LINES.view())});
+    io::write_free(m.units, unit, {cref(m.run.TITLE_LINES.view())});
     io::write_free(
         m.units, unit,
-        {ref(g.LAYER_THICKNESS.view()), ref(g.BOTTOM_LAYER.view()), ref(g.BR_FIRST_SEG.view()),
-         ref(g.BR_LAST_SEG.view()), ref(g.SEG_LENGTH.view())});
+        {cref(g.LAYER_THICKNESS.view()), cref(g.BOTTOM_LAYER.view()), cref(g.BR_FIRST_SEG.view()),
+         cref(g.BR_LAST_SEG.view()), cref(g.SEG_LENGTH.view())});
 }
 
 void write_dated_vector_plot(Model& m) {

@@ -194,7 +194,7 @@ void add_branch_outlets(Model& m, std::int32_t s, SegmentSums& sums) {
 
 void write_texts(Model& m, std::int32_t unit, std::size_t n) {
     Outputs& o = m.out;
-    io::write(m.units, unit, kTextLayout, {io::val(m.run.JDAY), io::ref_run(o.WO_VALUE_TEXT(1), n)});
+    io::write(m.units, unit, kTextLayout, {io::val(m.run.JDAY), io::cref_run(o.WO_VALUE_TEXT(1), n)});
 }
 
 void write_segment(Model& m, std::int32_t j) {

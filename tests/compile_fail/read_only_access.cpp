@@ -5,6 +5,7 @@
 // from the control by that one statement only, so a failing case fails for
 // its write and for nothing else.
 #include "driver/core/array.h"
+#include "driver/core/record_layout.h"
 #include "driver/state/model.h"
 
 namespace zv {
@@ -16,6 +17,9 @@ double read_only_access(const Model& m, const Grid& g, View<const double, 2> v) 
     const View<const double, 1> z = m.hyd.Z;
     double sum = u(1, 1) + conc(1, 1) + z.section(1, 1)(1) + v.slice(1)(1);
     sum += m.hyd.U(1, 1) + g.SEG_LENGTH(1) + *g.SEG_LENGTH.data() + *m.hyd.W.begin();
+    // Values for a write.
+    const io::Item item = io::cref(g.SEG_LENGTH);
+    sum += static_cast<double>(item.count + io::cref(m.hyd.U(1, 1)).count);
 
 #if defined(ZV_CASE_CONST_MODEL_VIEW)
     m.hyd.U(1, 1) = 0.0;
@@ -37,6 +41,9 @@ double read_only_access(const Model& m, const Grid& g, View<const double, 2> v) 
     View<double, 2> w;
     w = m.hyd.U;
     w(1, 1) = 0.0;
+#elif defined(ZV_CASE_READ_INTO_CONST)
+    const io::Item into = io::ref(g.SEG_LENGTH(1));
+    sum += static_cast<double>(into.count);
 #endif
     return sum;
 }
