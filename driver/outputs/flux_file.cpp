@@ -75,9 +75,9 @@ void write_text_grid(Model& m, std::int32_t f) {
 
 // The whole flux table, 64-bit reals in storage order (layer fastest, then
 // segment, then flux), in the byte order of the machine.
-void write_binary_record(Model& m) {
+void write_binary_record(FileUnits& units, const Model& m) {
     const Array<double, 3>& kflux = m.con.KFLUX;
-    m.units.get(m.out.FLUX_UNIT(m.run.CUR_WB))
+    units.get(m.out.FLUX_UNIT(m.run.CUR_WB))
         .write_unformatted(std::span<const char>(reinterpret_cast<const char*>(kflux.data()),
                                                  kflux.size() * sizeof(double)));
 }
@@ -103,7 +103,7 @@ void write_dated_fluxes(Model& m) {
         if (m.opt.FLUX_ASCII(w))
             write_text_grid(m, f);
         else
-            write_binary_record(m);
+            write_binary_record(m.units, m);
     }
     m.run.WB_ELAPSED_SEC(w) = 0.0;
     for (std::int32_t j = 1; j <= nflux; ++j) {

@@ -85,15 +85,15 @@ double date_at(const View<const double, 1>& dates, std::int32_t d, double end_da
 
 // Reads the lines of one header statement, `per_line` values to a line, into
 // `dummy` (its values are not kept). Returns false at the end of the file.
-bool skip_statement(Model& m, std::int32_t unit, const char* layout, io::Item dummy,
+bool skip_statement(FileUnits& units, std::int32_t unit, const char* layout, io::Item dummy,
                     std::int32_t total, std::int32_t per_line) {
-    UnitFile& f = m.units.get(unit);
+    UnitFile& f = units.get(unit);
     std::int32_t left = total;
     do {
         if (f.at_end()) return false;
         dummy.count = static_cast<std::size_t>(std::clamp(left, 0, per_line));
         dummy.stride = 0;
-        io::read(m.units, unit, layout, io::Items(&dummy, 1));
+        io::read(units, unit, layout, io::Items(&dummy, 1));
         left -= per_line;
     } while (left > 0);
     return true;
@@ -106,11 +106,11 @@ bool skip_header(Model& m, std::int32_t unit) {
     Text<1> line;
     Text<3> word;
     Text<43> name;
-    return skip_statement(m, unit, "(A)", ref(line), NTITLE_LINES, 1) &&
-           skip_statement(m, unit, "(8I8)", ref(number), 8, 8) &&
-           skip_statement(m, unit, "(10I8)", ref(number), m.out.PROFILE_SEG_COUNT(w), 10) &&
-           skip_statement(m, unit, "(20(1X,A))", ref(word), names, 20) &&
-           skip_statement(m, unit, "(2A)", ref(name), names, 2);
+    return skip_statement(m.units, unit, "(A)", ref(line), NTITLE_LINES, 1) &&
+           skip_statement(m.units, unit, "(8I8)", ref(number), 8, 8) &&
+           skip_statement(m.units, unit, "(10I8)", ref(number), m.out.PROFILE_SEG_COUNT(w), 10) &&
+           skip_statement(m.units, unit, "(20(1X,A))", ref(word), names, 20) &&
+           skip_statement(m.units, unit, "(2A)", ref(name), names, 2);
 }
 
 }  // namespace

@@ -53,14 +53,14 @@ std::int32_t count_profile_times(const Model& m, std::int32_t w);
 // Headers of waterbody CUR_WB, each on its open unit.
 void write_profile_header(Model& m);
 void write_spreadsheet_header(Model& m);
-void write_contour_header(Model& m);
-void write_vector_header(Model& m);
+void write_contour_header(FileUnits& units, const Model& m);
+void write_vector_header(FileUnits& units, const Model& m);
 
 // Continued run, waterbody CUR_WB, file open: the spreadsheet file is left
 // before its first data row dated JDAY or later, the profile file before
 // its first dated profile later than JDAY; at the end of the file when
 // there is none. Neither stops at the end of a file.
-void reposition_spreadsheet_file(Model& m);
+void reposition_spreadsheet_file(FileUnits& units, const Model& m);
 void reposition_profile_file(Model& m);
 
 // ---------------------------------------------------------------- time loop

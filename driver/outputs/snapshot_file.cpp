@@ -214,7 +214,7 @@ void Snapshot::inflows() {
 
 void Snapshot::tributaries() {
     if (!m_.opt.TRIBUTARIES_ON) return;
-    Boundaries& b = m_.bnd;
+    const Boundaries& b = m_.bnd;
     // Every inflow point of the pass, of the whole model.
     const std::int32_t n = std::clamp(b.NINFLOW_ACTIVE, 0, m_.dim.NINFLOWPOINTS);
     put("(:/3X,'Tributaries'/5X,'Segment     [ITR] =',11I8:/(T25,11I8))",
@@ -231,7 +231,7 @@ void Snapshot::tributaries() {
 
 void Snapshot::outflows() {
     const Grid& g = m_.grid;
-    Boundaries& b = m_.bnd;
+    const Boundaries& b = m_.bnd;
     const HydraulicElements& e = m_.elem;
     const std::int32_t kt = g.KTWB(wb_);
     put("(/1X,'Outflows')");
@@ -256,7 +256,7 @@ void Snapshot::outflows() {
 
 void Snapshot::withdrawals() {
     if (!m_.opt.WITHDRAWALS_ON) return;
-    Boundaries& b = m_.bnd;
+    const Boundaries& b = m_.bnd;
     const Grid& g = m_.grid;
     const std::int32_t n = std::clamp(b.NOUTFLOW_ACTIVE, 0, m_.dim.NOUTFLOWPOINTS);
     for (std::int32_t j = 1; j <= n; ++j) {
@@ -439,7 +439,7 @@ void Snapshot::mass_balance() {
 }
 
 void Snapshot::geometry() {
-    Grid& g = m_.grid;
+    const Grid& g = m_.grid;
     put("(/1X,A/3X,'Surface layer [KT] = ',I0/3X,'Elevation   [ELKT] =',F10.3,' m')",
         {val("Geometry"), val(g.KTWB(wb_)), val(g.ELKT(wb_))});
     ItemList pairs(m_);
@@ -475,7 +475,7 @@ void Snapshot::printer_after_pages() {
 
 }  // namespace
 
-void open_snapshot_files(Model& m) {
+void open_snapshot_files(FileUnits& units, const Model& m) {
     check_snapshot_segments(m);
     check_hydro_code_layouts(m);
     const Options& o = m.opt;
@@ -484,19 +484,19 @@ void open_snapshot_files(Model& m) {
         const std::int32_t unit = m.out.SNAPSHOT_UNIT(w);
         const std::string name = file_name(m.out.SNAPSHOT_FILE(w).view());
         if (m.run.RESTART_IN) {
-            m.units.open(unit, name, OpenStatus::Append);
+            units.open(unit, name, OpenStatus::Append);
             continue;
         }
-        m.units.open(unit, name, OpenStatus::Unknown);
+        units.open(unit, name, OpenStatus::Unknown);
         const char esc = escape(m);
         if (o.PRINTER_II)
-            io::write(m.units, unit, "('+',A)",
+            io::write(units, unit, "('+',A)",
                       {val(printer::ControlText(printer::kOpenII, esc).view())});
         else if (o.PRINTER_III)
-            io::write(m.units, unit, "('+',A)",
+            io::write(units, unit, "('+',A)",
                       {val(printer::ControlText(printer::kOpenIII, esc).view())});
         else if (o.PRINTER_IV)
-            io::write(m.units, unit, "(A)",
+            io::write(units, unit, "(A)",
                       {val(printer::ControlText(printer::kOpenIV, esc).view())});
     }
 }

@@ -77,18 +77,18 @@ void write_spreadsheet_header(Model& m) {
               io::Items(items));
 }
 
-void reposition_spreadsheet_file(Model& m) {
+void reposition_spreadsheet_file(FileUnits& units, const Model& m) {
     const std::int32_t unit = m.out.SPREADSHEET_UNIT(m.run.CUR_WB);
-    UnitFile& f = m.units.get(unit);
+    UnitFile& f = units.get(unit);
     f.rewind();
     if (f.at_end()) return;
     Text<1> header;
-    io::read(m.units, unit, "(A)", {ref(header)});
+    io::read(units, unit, "(A)", {ref(header)});
     // The day of every data row stands in columns 39 to 48.
     for (;;) {
         if (f.at_end()) return;
         double day = 0.0;
-        io::read(m.units, unit, "(38X,F10.0)", {ref(day)});
+        io::read(units, unit, "(38X,F10.0)", {ref(day)});
         if (day >= m.run.JDAY) {
             f.backspace();
             return;

@@ -28,12 +28,12 @@ void write_layers(Model& m, std::int32_t unit, const View<const double, 2>& fiel
 
 }  // namespace
 
-void write_vector_header(Model& m) {
+void write_vector_header(FileUnits& units, const Model& m) {
     const std::int32_t unit = m.out.VECTOR_UNIT(m.run.CUR_WB);
     const Grid& g = m.grid;
-    io::write_free(m.units, unit, {cref(m.run.TITLE_LINES.view())});
+    io::write_free(units, unit, {cref(m.run.TITLE_LINES.view())});
     io::write_free(
-        m.units, unit,
+        units, unit,
         {cref(g.LAYER_THICKNESS.view()), cref(g.BOTTOM_LAYER.view()), cref(g.BR_FIRST_SEG.view()),
          cref(g.BR_LAST_SEG.view()), cref(g.SEG_LENGTH.view())});
 }

@@ -142,7 +142,7 @@ void form_plain_word_switches(Model& m) {
 void form_constituent_word_switches(Model& m) {
     Options& o = m.opt;
     Outputs& out = m.out;
-    Constituents& con = m.con;
+    const Constituents& con = m.con;
     const bool on = o.CONSTITUENTS_ON;
     const bool do_active = constituent_active(m, m.idx.IDX_DO);
 
@@ -179,7 +179,7 @@ void form_constituent_word_switches(Model& m) {
 
 // The switches derived from other values after the word switches.
 void form_derived_switches(Model& m) {
-    Options& o = m.opt;
+    const Options& o = m.opt;
     m.cal.LEAP_YEAR = is_leap_year(m.cal.CALENDAR_YEAR);
     bool ice = false;
     for (bool b : o.ICE_ON) ice = ice || b;
