@@ -23,7 +23,7 @@ void spread_reverse_flow(View<double, 1> qout, double q, const LayerRange& r) {
     for (std::int32_t k = r.top; k <= r.bottom; ++k) qout(k) += q / n;
 }
 
-double layer_mean(const View<double, 1>& x, const LayerRange& r, std::int32_t fallback) {
+double layer_mean(const View<const double, 1>& x, const LayerRange& r, std::int32_t fallback) {
     if (r.empty()) return x(fallback);
     double sum = 0.0;
     for (std::int32_t k = r.top; k <= r.bottom; ++k) sum += x(k);
@@ -39,7 +39,7 @@ double layer_mean(const View<double, 1>& x, const LayerRange& r, std::int32_t fa
 // dividing the sum over all layers by a net flow of mixed sign would not.
 // Layers without flow add +0.0 to the sums, so with one sign throughout
 // part and the sums are the plain sums over kt .. kb.
-OutflowShare outflow_share(const View<double, 1>& qout, std::int32_t kt, std::int32_t kb) {
+OutflowShare outflow_share(const View<const double, 1>& qout, std::int32_t kt, std::int32_t kb) {
     OutflowShare s;
     for (std::int32_t k = kt; k <= kb; ++k) s.total += qout(k);
     for (std::int32_t k = kt; k <= kb; ++k)
@@ -47,7 +47,7 @@ OutflowShare outflow_share(const View<double, 1>& qout, std::int32_t kt, std::in
     return s;
 }
 
-double outflow_sum(const View<double, 1>& qout, const View<double, 1>& x, std::int32_t kt, std::int32_t kb,
+double outflow_sum(const View<const double, 1>& qout, const View<const double, 1>& x, std::int32_t kt, std::int32_t kb,
                    const OutflowShare& s) {
     double sum = 0.0;
     for (std::int32_t k = kt; k <= kb; ++k)
@@ -55,7 +55,7 @@ double outflow_sum(const View<double, 1>& qout, const View<double, 1>& x, std::i
     return sum;
 }
 
-double outflow_value(const View<double, 1>& qout, const View<double, 1>& x, std::int32_t kt, std::int32_t kb,
+double outflow_value(const View<const double, 1>& qout, const View<const double, 1>& x, std::int32_t kt, std::int32_t kb,
                      const OutflowShare& s) {
     if (s.total == 0.0) return layer_mean(x, {kt, kb}, kt);
     return outflow_sum(qout, x, kt, kb, s) / s.part;
@@ -151,7 +151,7 @@ void feed_linked_branch(Model& m, std::int32_t lb, const OutflowShare& s) {
     Boundaries& b = m.bnd;
     const Constituents& c = m.con;
     const std::int32_t jb = r.CUR_BR, sd = r.SEG_DOWN, kt = r.KT, kb = m.grid.BOTTOM_LAYER(sd);
-    const View<double, 1> qout = b.QOUT.slice(jb);
+    const View<const double, 1> qout = b.QOUT.slice(jb);
     // The sums of the layers that carry the net flow, scaled to it (a factor
     // of exactly 1 when every layer runs one way).
     const double scale = s.total / s.part;

@@ -58,7 +58,7 @@ LayerRange reverse_layers(std::int32_t reverse_top, std::int32_t reverse_bottom,
 void spread_reverse_flow(View<double, 1> qout, double q, const LayerRange& r);
 
 // Plain mean of x over the layers of r; an empty range gives x(fallback).
-double layer_mean(const View<double, 1>& x, const LayerRange& r, std::int32_t fallback);
+double layer_mean(const View<const double, 1>& x, const LayerRange& r, std::int32_t fallback);
 
 // ---- Branch outflow ---------------------------------------------------------
 
@@ -71,17 +71,17 @@ struct OutflowShare {
     double total = 0.0;
     double part = 0.0;
 };
-OutflowShare outflow_share(const View<double, 1>& qout, std::int32_t kt, std::int32_t kb);
+OutflowShare outflow_share(const View<const double, 1>& qout, std::int32_t kt, std::int32_t kb);
 
 // sum of qout(k) x(k) over the layers of the share (0 when the total is 0).
-double outflow_sum(const View<double, 1>& qout, const View<double, 1>& x, std::int32_t kt, std::int32_t kb,
+double outflow_sum(const View<const double, 1>& qout, const View<const double, 1>& x, std::int32_t kt, std::int32_t kb,
                    const OutflowShare& s);
 
 // The value the outflow carries: outflow_sum / part, the flow-weighted mean
 // over the layers of the share, so always a mean of values of the column;
 // with a total of 0 the plain mean of x over kt .. kb (the outlet cells'
 // own values).
-double outflow_value(const View<double, 1>& qout, const View<double, 1>& x, std::int32_t kt, std::int32_t kb,
+double outflow_value(const View<const double, 1>& qout, const View<const double, 1>& x, std::int32_t kt, std::int32_t kb,
                      const OutflowShare& s);
 
 // ---- Inflow delivered to a branch's upstream end -----------------------------
