@@ -458,20 +458,24 @@ TEST(BranchSourcesStage, LateralInflowOfTheCells) {
 }
 
 // Branch 2's upstream head is segment 4 of branch 1 and branch 1's
-// downstream head is segment 9 of branch 2, a side branch each way. The
-// volumes of the last accepted step, over DLT = 5 s: UP_HEAD_VOLUME(k, 2) =
-// 10 k leaves segment 4 (k = 2 .. BOTTOM_LAYER(7) = 5) and DOWN_HEAD_VOLUME
-// (k, 1) = 3 k enters segment 9 (k = 2 .. BOTTOM_LAYER(6) = 4).
+// downstream head is the first segment 8 of branch 2, a side branch each
+// way; segment 8 is out of use (CUS(2) = 9), so the head flows into segment
+// 9. The volumes of the last accepted step, over DLT = 5 s:
+// UP_HEAD_VOLUME(k, 2) = 10 k leaves segment 4 (k = 2 .. BOTTOM_LAYER(8) =
+// 5) and DOWN_HEAD_VOLUME(k, 1) = 3 k enters segment 9 (k = 2 ..
+// BOTTOM_LAYER(6) = 4).
 void link_branches_by_their_heads(zv::Model& m) {
     zv::Grid& g = m.grid;
     zv::Hydrodynamics& h = m.hyd;
+    g.CUS(2) = 9;
     g.UP_HEAD_INTERNAL(2) = true;
     g.UP_LINKED_BRANCH(2) = 1;
     g.BR_UP_HEAD_SEG(2) = 4;
     g.DOWN_HEAD_INTERNAL(1) = true;
     g.DOWN_LINKED_BRANCH(1) = 2;
-    g.BR_DOWN_HEAD_SEG(1) = g.BR_DOWN_HEAD_SEG_CUR(1) = 9;
-    g.BOTTOM_LAYER(7) = 5;
+    g.BR_DOWN_HEAD_SEG(1) = 8;
+    g.BR_DOWN_HEAD_SEG_CUR(1) = 9;
+    g.BOTTOM_LAYER(8) = 5;
     g.BOTTOM_LAYER(6) = 4;
     for (std::int32_t k = 1; k <= 8; ++k) {
         h.UP_HEAD_VOLUME(k, 2) = 10.0 * k;
@@ -503,10 +507,7 @@ TEST(BranchSourcesStage, NoHeadVolumesWhenJoinedBothWaysOrAcrossWaterbodies) {
         auto mp = small_model(both_ways ? 1 : 2);
         zv::Model& m = *mp;
         link_branches_by_their_heads(m);
-        if (both_ways) {
-            m.grid.BR_UP_HEAD_SEG(2) = 5;
-            m.grid.BR_DOWN_HEAD_SEG(1) = m.grid.BR_DOWN_HEAD_SEG_CUR(1) = 8;
-        }
+        if (both_ways) m.grid.BR_UP_HEAD_SEG(2) = 5;
         zv::branch_sources_and_sinks(m);
         for (double v : m.hyd.CELL_SOURCE_FLOW) EXPECT_EQ(v, 0.0);
     }
