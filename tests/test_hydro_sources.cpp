@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "driver/core/array.h"
 #include "driver/state/model.h"
 #include "driver/step/sources_and_sinks.h"
 #include "driver/step/step_stages.h"
+#include "fatal_message.h"
 #include "model_fixture.h"
 
 namespace {
@@ -511,6 +513,26 @@ TEST(BranchSourcesStage, NoHeadVolumesWhenJoinedBothWaysOrAcrossWaterbodies) {
         zv::branch_sources_and_sinks(m);
         for (double v : m.hyd.CELL_SOURCE_FLOW) EXPECT_EQ(v, 0.0);
     }
+}
+
+// A wind measured at or below the roughness height 0.003 m cannot be
+// brought to 2 m: the run stops with the record, the waterbody and the
+// height, not with an evaporation of infinity or of a wind blowing backwards.
+TEST(BranchSourcesStage, EvaporationRefusesAWindMeasuredBelowTheRoughnessHeight) {
+    for (const double z : {0.003, 0.001, 0.0}) {
+        SCOPED_TRACE(z);
+        auto mp = small_model();
+        zv::Model& m = *mp;
+        m.opt.EVAPORATION_ON(1) = true;
+        m.heat.WIND_HEIGHT(1) = z;
+        const std::string msg = zv::test::fatal_message([&] { zv::branch_sources_and_sinks(m); });
+        EXPECT_NE(msg.find("R013, waterbody 1"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("CR013_9"), std::string::npos) << msg;
+    }
+    auto mp = small_model();
+    mp->opt.EVAPORATION_ON(1) = true;
+    mp->heat.WIND_HEIGHT(1) = 0.0031;
+    EXPECT_EQ(zv::test::fatal_message([&] { zv::branch_sources_and_sinks(*mp); }), "<no error>");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "driver/core/message_text.h"
 #include "driver/state/model.h"
 #include "driver/step/hydrodynamics/head_interface_calls.h"
 #include "heat_transport/surface_heat_terms.h"
@@ -20,6 +21,7 @@ constexpr double kWindCubeFactor = 0.0084;         // least virtual-temperature 
 constexpr double kThirdSeven = 0.3333333;          // the exponent of the built-in wind function
 constexpr double kEvaporationScale = 4.0816326530612246e-10;  // W/m^2 per mm Hg to m/s of water
 constexpr double kHalf = 0.5;                      // share of a cell's volume one inflow step may fill
+constexpr double kRoughnessHeight = 0.003;         // m, of the wind profile over water
 
 }  // namespace
 
@@ -198,6 +200,19 @@ bool joined_both_ways(std::int32_t b_up_head_seg, std::int32_t a_last_seg, std::
 
 namespace {
 
+// The wind is brought to 2 m by ln(2 / 0.003) / ln(z / 0.003): a measuring
+// height at or below the roughness height has no such profile (a division
+// by zero, or a wind blowing backwards).
+double evaporation_wind_height(const Model& m, std::int32_t jw) {
+    const double z = m.heat.WIND_HEIGHT(jw);
+    if (!(z > kRoughnessHeight))
+        (control_item("R013", "waterbody", jw)
+         << "the height of the wind measurement CR013_9 is " << z
+         << " m; evaporation needs it above the roughness height 0.003 m")
+            .stop();
+    return z;
+}
+
 bool branch_of_waterbody(const Grid& g, std::int32_t jw, std::int32_t jb) {
     return g.WB_FIRST_BRANCH(jw) <= jb && jb <= g.WB_LAST_BRANCH(jw);
 }
@@ -278,7 +293,7 @@ void sources_and_sinks_of_branch(Model& m) {
 
     if (o.EVAPORATION_ON(jw)) {
         const HeatExchange& he = m.heat;
-        const EvaporationWeather weather{b.TAIR(jw), b.TDEW(jw), b.WIND_SPEED(jw), he.WIND_HEIGHT(jw)};
+        const EvaporationWeather weather{b.TAIR(jw), b.TDEW(jw), b.WIND_SPEED(jw), evaporation_wind_height(m, jw)};
         const EvaporationWind wind{o.WIND_FUNCTION_ON(jw), he.WIND_FN_A(jw), he.WIND_FN_B(jw), he.WIND_FN_C(jw)};
         evaporation(b.EV, source, m.hyd.T_HEAT, g.CELL_WIDTH, g.SEG_LENGTH, b.WIND_SHELTER, he.ICE_COVER, weather,
                     wind, kt, su, sd);
