@@ -35,6 +35,7 @@ struct CaseSpec {
     BasinShape shape;
     RunSpan run;
     int waterbodies = 1;
+    int branches = 1;            // per waterbody, in series (chain links)
     double surface_depth = 0.0;  // below the top of layer 2, at the surface's mean
     double amplitude = 0.0;      // of the cosine tilt
     double inflow = 0.0;
@@ -48,6 +49,24 @@ struct CaseSpec {
     bool vector_file = true;
     bool console_line = true;
     DeckSources sources;
+    // Flow through the basins (FlowPlan); empty: a constant `inflow` into
+    // every branch, no structures, nothing fed, 10 C everywhere.
+    std::vector<FlowSeries> inflow_series;               // per branch
+    std::vector<std::vector<OutletStructure>> outlets;   // per branch
+    std::vector<int> fed_by;                             // per branch
+    std::vector<double> temperature;                     // per waterbody
+    FlowTransfer transfer;
+
+    double temperature_of(int w) const {
+        return w <= static_cast<int>(temperature.size()) ? temperature[static_cast<std::size_t>(w - 1)]
+                                                         : kTemperature;
+    }
+    const std::vector<OutletStructure>& outlets_of(int b) const {
+        static const std::vector<OutletStructure> none;
+        return b <= static_cast<int>(outlets.size()) ? outlets[static_cast<std::size_t>(b - 1)] : none;
+    }
+    int fed_by_of(int b) const { return b <= static_cast<int>(fed_by.size()) ? fed_by[static_cast<std::size_t>(b - 1)] : 0; }
+    int lowest_layer() const { return shape.layers + 1; }
 };
 
 std::string trimmed_name(const Deck& deck, const char* field, const std::vector<int>& index) {
@@ -58,6 +77,29 @@ std::string trimmed_name(const Deck& deck, const char* field, const std::vector<
 
 std::vector<SeriesRecord> constant_records(const HydroDeck& d, std::vector<double> values) {
     return {{d.start_day, values}, {d.end_day + 1.0, values}};
+}
+
+// The records of a series file holding the given series side by side: one
+// record on every day on which one of them has a record (and on the start
+// day), each value the series' flow on that day, and a last record past the
+// end day. The model's reading of the file gives back every series: a flow
+// held between records is held at the added days, and a linearly varying
+// one is sampled on the lines it follows.
+std::vector<SeriesRecord> series_records(const HydroDeck& d, const std::vector<const FlowSeries*>& series) {
+    std::vector<double> days = {d.start_day};
+    for (const FlowSeries* f : series)
+        for (const auto& r : f->records)
+            if (r[0] > d.start_day && r[0] <= d.end_day) days.push_back(r[0]);
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    days.push_back(d.end_day + 1.0);
+    std::vector<SeriesRecord> records;
+    for (double day : days) {
+        SeriesRecord r{day, {}};
+        for (const FlowSeries* f : series) r.values.push_back(f->at(std::min(day, d.end_day)));
+        records.push_back(std::move(r));
+    }
+    return records;
 }
 
 // The elevation of the bottom of the grid in active segment s (1-based from
@@ -91,59 +133,93 @@ double initial_surface(const CaseSpec& c, const std::vector<double>& h, int seg)
     return top - c.surface_depth + c.amplitude * std::cos(std::numbers::pi * x / (s.segments * s.segment_length));
 }
 
-// The segment number of active segment s (1-based) of branch b in the
-// decks' numbering: each branch has its two boundary segments.
-int deck_segment(const CaseSpec& c, int b, int s) { return (b - 1) * (c.shape.segments + 2) + 1 + s; }
+// Active segments of branch b, as the deck writer numbers them by default
+// (and HydroDeck gives them back).
+int branch_first(const CaseSpec& c, int b) { return (b - 1) * (c.shape.segments + 2) + 2; }
+int branch_last(const CaseSpec& c, int b) { return branch_first(c, b) + c.shape.segments - 1; }
+bool first_of_waterbody(const CaseSpec& c, int b) { return (b - 1) % c.branches == 0; }
+bool last_of_waterbody(const CaseSpec& c, int b) { return b % c.branches == 0; }
+int waterbody_of(const CaseSpec& c, int b) { return (b - 1) / c.branches + 1; }
 
 DeckPlan control_plan(const CaseSpec& c) {
+    const int nbr = c.waterbodies * c.branches;
     DeckPlan p;
     p.NWBODY = c.waterbodies;
-    p.NBRANCH = c.waterbodies;
+    p.NBRANCH = nbr;
     p.NLAYER = c.shape.layers + 2;
     const DeckSources& src = c.sources;
     p.NTRIBUTARY = static_cast<int>(src.tributaries.size());
     p.NWITHDRAWAL = static_cast<int>(src.withdrawals.size());
     p.segments_per_branch = c.shape.segments;
-    p.structures.assign(static_cast<std::size_t>(c.waterbodies), 0);
+    p.branches_per_wbody.assign(static_cast<std::size_t>(c.waterbodies), c.branches);
+    p.structures.assign(static_cast<std::size_t>(nbr), 0);
+    for (int b = 1; b <= nbr; ++b)
+        p.structures[static_cast<std::size_t>(b - 1)] = static_cast<int>(c.outlets_of(b).size());
 
     p.set("END_DAY", kStartDay + c.run.days);
     p.set_all("STEP_MAX", c.run.step_max);
     p.set_all("STEP_FRACTION", 0.9);
     p.set("STEP_MIN", 1.0);
 
-    for (int b = 1; b <= c.waterbodies; ++b) {
-        // Nothing joins the branches: each has a flow boundary upstream and
-        // a wall or an external head downstream.
-        p.set("BR_UP_HEAD_SEG", {b}, 0);
-        p.set("BR_DOWN_HEAD_SEG", {b}, c.downstream_head ? -1 : 0);
+    for (int b = 1; b <= nbr; ++b) {
+        // Nothing joins the waterbodies but the structures that feed a
+        // branch: the first branch of each has a flow boundary upstream (or
+        // the last segment of the branch feeding it, negated), the last a
+        // wall or an external head downstream. Inside a waterbody each
+        // branch continues the one before it.
+        const int down_end = c.downstream_head ? -1 : 0;
+        const int up_end = c.fed_by_of(b) > 0 ? -branch_last(c, c.fed_by_of(b)) : 0;
+        p.set("BR_UP_HEAD_SEG", {b}, first_of_waterbody(c, b) ? up_end : branch_last(c, b - 1));
+        p.set("BR_DOWN_HEAD_SEG", {b}, last_of_waterbody(c, b) ? down_end : branch_first(c, b + 1));
         p.set("MIN_LAYERS", {b}, 1);
         p.set("BR_SLOPE", {b}, c.slope);
+        if (b <= static_cast<int>(c.inflow_series.size()))
+            p.set("BR_INTERPOLATE_WORD_1", {b},
+                  word(c.inflow_series[static_cast<std::size_t>(b - 1)].interpolated ? "ON" : "OFF"));
+        const std::vector<OutletStructure>& outlets = c.outlets_of(b);
+        for (int s = 1; s <= static_cast<int>(outlets.size()); ++s) {
+            const OutletStructure& o = outlets[static_cast<std::size_t>(s - 1)];
+            p.set("STR_INTERPOLATE_WORD", {s, b}, word(o.flow.interpolated ? "ON" : "OFF"));
+            p.set("STR_TOP_LAYER_LIST", {s, b}, o.top_layer);
+            p.set("STR_BOTTOM_LAYER_LIST", {s, b}, o.bottom_layer > 0 ? o.bottom_layer : c.lowest_layer());
+            p.set("STR_SINK_TYPE_LIST", {s, b}, word(o.line_sink ? "LINE" : "POINT"));
+            p.set("STR_WIDTH_LIST", {s, b}, o.width);
+            // Half-way between the bed and the surface at the end of the branch.
+            const double mid =
+                bed_elevation(c, c.shape.segments) + 0.5 * (c.shape.layers * c.shape.layer_thickness - c.surface_depth);
+            p.set("STR_ELEVATION_LIST", {s, b}, o.elevation != 0.0 ? o.elevation : rounded_elevation(mid));
+        }
     }
+    const FlowTransfer& t = c.transfer;
+    p.set("TRANSFER_SOURCE_BRANCH", t.source);
+    p.set("TRANSFER_RECEIVING_BRANCH", t.receiving);
+    p.set("REVERSE_TOP_LAYER", t.reverse_top);
+    p.set("REVERSE_BOTTOM_LAYER", t.reverse_bottom > 0 ? t.reverse_bottom : c.lowest_layer());
+    p.set("TRANSFER_TOP_LAYER", t.top);
+    p.set("TRANSFER_BOTTOM_LAYER", t.bottom > 0 ? t.bottom : c.lowest_layer());
     for (int w = 1; w <= c.waterbodies; ++w) {
         p.set("WB_BOTTOM_ELEVATION", {w}, c.shape.bottom_elevation);
-        p.set("WB_INITIAL_TEMPERATURE", {w}, kTemperature);
+        p.set("WB_INITIAL_TEMPERATURE", {w}, c.temperature_of(w));
         p.set("HEAT_OFF_WORD", {w}, word("OFF"));
         p.set("HORIZ_EDDY_VISCOSITY", {w}, c.horizontal_viscosity);
         p.set("HORIZ_DIFFUSIVITY", {w}, c.horizontal_viscosity);
         p.set("FRICTION_WORD", {w}, c.manning ? word("MANN") : word("CHEZ"));
         if (c.vector_file) p.set("VECTOR_WORD", {w}, word("ON"));
-    }
-    for (int w = 1; w <= c.waterbodies; ++w) {
         p.set("EVAPORATION_WORD", {w}, word(src.evaporation ? "ON" : "OFF"));
         p.set("PRECIPITATION_WORD", {w}, word(src.precipitation != 0.0 ? "ON" : "OFF"));
     }
-    for (int b = 1; b <= c.waterbodies; ++b)
+    for (int b = 1; b <= nbr; ++b)
         p.set("DTRIB_WORD", {b}, word(src.distributed_inflow != 0.0 ? "ON" : "OFF"));
     for (int t = 1; t <= p.NTRIBUTARY; ++t) {
         const DeckTributary& tr = src.tributaries[static_cast<std::size_t>(t - 1)];
         p.set("TRIB_PLACEMENT_WORD", {t}, tr.placement);
-        p.set("ITR", {t}, deck_segment(c, tr.branch, tr.segment));
+        p.set("ITR", {t}, branch_first(c, tr.branch) + tr.segment - 1);
         p.set("TRIB_TOP_ELEVATION", {t}, tr.top_elevation);
         p.set("TRIB_BOTTOM_ELEVATION", {t}, tr.bottom_elevation);
     }
     for (int j = 1; j <= p.NWITHDRAWAL; ++j) {
         const DeckWithdrawal& wd = src.withdrawals[static_cast<std::size_t>(j - 1)];
-        p.set("IWD", {j}, deck_segment(c, wd.branch, wd.segment));
+        p.set("IWD", {j}, branch_first(c, wd.branch) + wd.segment - 1);
         p.set("WD_ELEVATION", {j}, wd.elevation);
         p.set("WD_TOP_LAYER", {j}, wd.top_layer);
         p.set("WD_BOTTOM_LAYER", {j}, wd.bottom_layer > 0 ? wd.bottom_layer : c.shape.layers + 1);
@@ -167,12 +243,15 @@ std::vector<double> layer_thicknesses(const CaseSpec& c) {
 HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     const BasinShape& s = c.shape;
     if (s.segments < 1 || s.layers < 1) throw std::invalid_argument("hydro deck: no segment or no layer");
+    if (c.branches < 1 || (c.branches > 1 && (c.slope != 0.0 || c.amplitude != 0.0)))
+        throw std::invalid_argument("hydro deck: branches in series are flat and start level");
     if (c.run.vector_interval <= 0.0 && c.vector_file)
         throw std::invalid_argument("hydro deck: the vector-plot interval must be above 0");
 
     HydroDeck d;
     d.shape = s;
     d.waterbodies = c.waterbodies;
+    d.branches = c.branches;
     d.start_day = kStartDay;
     d.end_day = kStartDay + c.run.days;
     d.slope = c.slope;
@@ -188,21 +267,27 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     write_start_files_for_deck(d.deck, dir);
     write_series_files_for_deck(d.deck, dir, s.layers + 1);
 
-    // Bathymetry: the same file for every waterbody.
+    // Bathymetry: the same file for every waterbody, its branches one after
+    // the other, each with its two boundary segments.
     BathymetryFile bth;
-    bth.title = "Prismatic basin of " + std::to_string(s.segments) + " segments and " + std::to_string(s.layers) +
-                " layers";
+    bth.title = "Prismatic basin of " + std::to_string(c.branches) + " x " + std::to_string(s.segments) +
+                " segments and " + std::to_string(s.layers) + " layers";
     bth.style = CellStyle::Short;
     bth.layer_thickness = d.layer_thickness;
     std::vector<double> water(static_cast<std::size_t>(s.layers + 2), 0.0);
     for (int k = 2; k <= s.layers + 1; ++k) water[static_cast<std::size_t>(k - 1)] = s.width;
     std::vector<double> elws;
-    for (int seg = 0; seg <= s.segments + 1; ++seg) {
-        elws.push_back(rounded_elevation(initial_surface(c, d.layer_thickness, seg)));
-        bth.seg_length.push_back(s.segment_length);
-        bth.orientation.push_back(0.0);
-        bth.friction.push_back(c.friction);
-        bth.widths.push_back(seg == 0 || seg == s.segments + 1 ? std::vector<double>(water.size(), 0.0) : water);
+    for (int b = 1; b <= c.branches; ++b) {
+        for (int seg = 0; seg <= s.segments + 1; ++seg) {
+            elws.push_back(rounded_elevation(initial_surface(c, d.layer_thickness, seg)));
+            bth.seg_length.push_back(s.segment_length);
+            bth.orientation.push_back(0.0);
+            bth.friction.push_back(c.friction);
+            // The grid geometry gives a boundary cell the widths of its
+            // neighbour or of the segment it is linked to.
+            bth.widths.push_back(seg == 0 || seg == s.segments + 1 ? std::vector<double>(water.size(), 0.0)
+                                                                    : water);
+        }
     }
     bth.elws = elws;
     d.elws.assign(static_cast<std::size_t>(c.waterbodies), elws);
@@ -215,9 +300,19 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     for (int w = 1; w <= c.waterbodies; ++w)
         write_meteorology_file(path("METEOROLOGY_FILE", w),
                                constant_records(d, {kTemperature, kTemperature - 5.0, 0.0, 0.0, 0.0, 0.0}));
-    for (int b = 1; b <= c.waterbodies; ++b) {
-        write_one_value_file(path("QIN_FILE", b), constant_records(d, {c.inflow}));
-        write_one_value_file(path("TIN_FILE", b), constant_records(d, {kTemperature}));
+    for (int b = 1; b <= c.waterbodies * c.branches; ++b) {
+        // A chain-linked branch takes its inflow from the branch before it
+        // and reads no file; it is written all the same, with no flow.
+        if (b <= static_cast<int>(c.inflow_series.size()))
+            write_one_value_file(path("QIN_FILE", b),
+                                 series_records(d, {&c.inflow_series[static_cast<std::size_t>(b - 1)]}));
+        else
+            write_one_value_file(path("QIN_FILE", b),
+                                 constant_records(d, {first_of_waterbody(c, b) ? c.inflow : 0.0}));
+        write_one_value_file(path("TIN_FILE", b), constant_records(d, {c.temperature_of(waterbody_of(c, b))}));
+        std::vector<const FlowSeries*> flows;
+        for (const OutletStructure& o : c.outlets_of(b)) flows.push_back(&o.flow);
+        if (!flows.empty()) write_structure_file(path("QSTR_FILE", b), series_records(d, flows));
         write_one_value_file(path("ELDH_FILE", b), constant_records(d, {d.head_elevation}));
         write_head_profile_file(path("DOWN_HEAD_T_FILE", b),
                                 constant_records(d, std::vector<double>(static_cast<std::size_t>(s.layers),
@@ -234,16 +329,28 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     std::vector<double> withdrawn;
     for (const DeckWithdrawal& wd : src.withdrawals) withdrawn.push_back(wd.flow);
     write_withdrawal_file((dir / trimmed_name(d.deck, "QWD_FILE", {})).string(), constant_records(d, withdrawn));
-    for (int b = 1; b <= c.waterbodies; ++b) {
+    for (int b = 1; b <= c.waterbodies * c.branches; ++b) {
         write_one_value_file(path("PR_FILE", b), constant_records(d, {src.precipitation}));
-        write_one_value_file(path("PR_T_FILE", b), constant_records(d, {kTemperature}));
+        const double t = c.temperature_of(waterbody_of(c, b));
+        write_one_value_file(path("PR_T_FILE", b), constant_records(d, {t}));
         write_one_value_file(path("QDTR_FILE", b), constant_records(d, {src.distributed_inflow}));
-        write_one_value_file(path("TDTR_FILE", b), constant_records(d, {kTemperature}));
+        write_one_value_file(path("TDTR_FILE", b), constant_records(d, {t}));
     }
     return d;
 }
 
 }  // namespace
+
+double FlowSeries::at(double day) const {
+    if (records.empty()) return 0.0;
+    if (day <= records.front()[0]) return records.front()[1];
+    for (std::size_t n = 1; n < records.size(); ++n) {
+        const auto& a = records[n - 1];
+        const auto& b = records[n];
+        if (day < b[0]) return interpolated ? a[1] + (b[1] - a[1]) * (day - a[0]) / (b[0] - a[0]) : a[1];
+    }
+    return records.back()[1];
+}
 
 std::string HydroDeck::vector_file(int w) const { return trimmed_name(deck, "VECTOR_FILE", {w}); }
 
@@ -283,10 +390,10 @@ HydroDeck write_sources_deck(const fs::path& dir, const SourcesPlan& plan) {
     c.inflow = plan.inflow;
     c.sources = plan.sources;
     for (const DeckTributary& t : c.sources.tributaries)
-        if (t.branch < 1 || t.branch > c.waterbodies || t.segment < 1 || t.segment > c.shape.segments)
+        if (t.branch < 1 || t.branch > c.waterbodies * c.branches || t.segment < 1 || t.segment > c.shape.segments)
             throw std::invalid_argument("hydro deck: a tributary outside the active segments of the branch");
     for (const DeckWithdrawal& w : c.sources.withdrawals)
-        if (w.branch < 1 || w.branch > c.waterbodies || w.segment < 1 || w.segment > c.shape.segments)
+        if (w.branch < 1 || w.branch > c.waterbodies * c.branches || w.segment < 1 || w.segment > c.shape.segments)
             throw std::invalid_argument("hydro deck: a withdrawal outside the active segments of the branch");
     return write_case(dir, c);
 }
@@ -321,6 +428,44 @@ HydroDeck write_mirror_deck(const fs::path& dir, const MirrorPlan& plan) {
     c.inflow = plan.inflow;
     c.surface_depth = plan.surface_depth;
     c.amplitude = plan.amplitude;
+    return write_case(dir, c);
+}
+
+HydroDeck write_flow_deck(const fs::path& dir, const FlowPlan& plan) {
+    CaseSpec c;
+    c.shape = plan.shape;
+    c.run = plan.run;
+    c.waterbodies = plan.waterbodies;
+    c.surface_depth = plan.surface_depth;
+    c.inflow_series = plan.inflow;
+    // A branch the plan gives no inflow has none.
+    c.inflow_series.resize(static_cast<std::size_t>(plan.waterbodies), FlowSeries::constant(0.0));
+    c.outlets = plan.outlets;
+    c.fed_by = plan.fed_by;
+    c.temperature = plan.temperature;
+    c.transfer = plan.transfer;
+    c.vector_file = plan.run.vector_interval > 0.0;
+    for (int b = 1; b <= plan.waterbodies; ++b) {
+        const int f = c.fed_by_of(b);
+        if (f < 0 || f > plan.waterbodies || f == b) throw std::invalid_argument("flow deck: no such feeding branch");
+    }
+    for (const auto& outlets : plan.outlets)
+        for (const OutletStructure& o : outlets)
+            if (o.flow.records.empty()) throw std::invalid_argument("flow deck: a structure without a flow series");
+    return write_case(dir, c);
+}
+
+HydroDeck write_chain_deck(const fs::path& dir, const ChainPlan& plan) {
+    CaseSpec c;
+    c.shape = plan.shape;
+    c.run = plan.run;
+    c.branches = plan.branches;
+    c.inflow = plan.inflow;
+    c.surface_depth = plan.surface_depth;
+    if (plan.flow_through) {
+        c.downstream_head = true;
+        c.head_depth = plan.shape.layers * plan.shape.layer_thickness - plan.surface_depth;
+    }
     return write_case(dir, c);
 }
 
@@ -390,8 +535,8 @@ private:
 
 std::vector<VectorRecord> read_vector_plot_file(const fs::path& file, const HydroDeck& deck, int w) {
     const int nlayer = deck.nlayer();
-    const int nseg = deck.waterbodies * (deck.shape.segments + 2);
-    const int nbr = deck.waterbodies;
+    const int nbr = deck.branch_count();
+    const int nseg = nbr * (deck.shape.segments + 2);
     Tokens t(file, kTitleLines);
     // The grid tables: LAYER_THICKNESS (layer x waterbody), BOTTOM_LAYER,
     // BR_FIRST_SEG, BR_LAST_SEG, SEG_LENGTH.
@@ -410,7 +555,7 @@ std::vector<VectorRecord> read_vector_plot_file(const fs::path& file, const Hydr
         t.skip(end == day.data() + day.size() ? 2 : 1);
         t.skip(1);  // year
         r.kt = t.integer();
-        t.skip(1);  // first segment of the waterbody's one branch
+        t.skip(static_cast<std::size_t>(deck.branches));  // the first segment of each branch
         const int n = r.last_segment - r.first_segment + 1;
         const std::size_t cells = static_cast<std::size_t>(n * (nlayer - r.kt + 1));
         for (int i = 0; i < n; ++i) r.z.push_back(t.real());

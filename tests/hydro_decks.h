@@ -7,18 +7,28 @@
 // one thickness and one width; layer 1 and layer NLAYER hold no water. The
 // surface starts inside layer 2, `surface_depth` below its top (0: on the
 // top itself), so that the surface layer KT is 2 from the first step. Heat
-// exchange is off, the temperature is 10 C everywhere and in every inflow,
-// the wind is calm, constituents are off and there are no tributaries,
-// withdrawals or hydraulic elements. The snapshot and the console line are
-// written once a day; the vector-plot file, whose free-form records carry
+// exchange is off, the temperature is 10 C everywhere and in every inflow
+// (the flow deck may give each waterbody its own), the wind is calm,
+// constituents are off and there are no hydraulic elements, no outlet
+// structures but those of the flow deck, and no tributaries, withdrawals,
+// precipitation, evaporation or distributed tributaries but those of the
+// sources deck. The snapshot and the console line are written once a day; the vector-plot file, whose free-form records carry
 // the surface deviations and the velocities with every digit (the shortest
 // text that reads back to the same double), is written every
 // `vector_interval` days (0: not at all).
+//
+// A waterbody may hold several such branches in series (the chain deck):
+// branch b + 1 continues branch b, its upstream field naming the last
+// segment of b, whose downstream field names the first segment of b + 1.
+// Branch b keeps its own two boundary segments, so the segments of the
+// waterbody run: boundary, branch 1, boundary, boundary, branch 2, ...,
+// boundary; one bathymetry file covers them all.
 //
 // The writers put the control file, the bathymetry, "graph.npt" and every
 // time-varying input file the control file names into `dir`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -83,8 +93,9 @@ struct DeckSources {
 // the files hold them.
 struct HydroDeck {
     Deck deck;
-    BasinShape shape;
+    BasinShape shape;    // of every branch
     int waterbodies = 1;
+    int branches = 1;    // per waterbody, in series
     double start_day = 1.0;
     double end_day = 2.0;
     double slope = 0.0;  // BR_SLOPE of every branch
@@ -92,14 +103,20 @@ struct HydroDeck {
     // Per waterbody, the initial surface elevation of every segment of its
     // bathymetry file (the boundary segment upstream first).
     std::vector<std::vector<double>> elws;
-    double inflow = 0.0;         // m3/s into the upstream end of every branch
+    double inflow = 0.0;         // m3/s into the upstream end of the first branch of every waterbody
     double head_elevation = 0.0; // m, of the downstream head (channel and benchmark decks)
     DeckSources sources;
 
     int nlayer() const { return shape.layers + 2; }
-    // Active segments of the branch of waterbody w (1-based).
-    int first_segment(int w = 1) const { return (w - 1) * (shape.segments + 2) + 2; }
-    int last_segment(int w = 1) const { return first_segment(w) + shape.segments - 1; }
+    int branch_count() const { return waterbodies * branches; }
+    // Active segments of branch b (1-based, counted over the whole grid).
+    int branch_first_segment(int b) const { return (b - 1) * (shape.segments + 2) + 2; }
+    int branch_last_segment(int b) const { return branch_first_segment(b) + shape.segments - 1; }
+    // The segments of waterbody w that the vector-plot file covers: the
+    // first segment of its first branch to the last of its last, the
+    // boundary segments between its branches included.
+    int first_segment(int w = 1) const { return branch_first_segment((w - 1) * branches + 1); }
+    int last_segment(int w = 1) const { return branch_last_segment(w * branches); }
     std::string vector_file(int w = 1) const;
 };
 
@@ -182,6 +199,77 @@ struct MirrorPlan {
 };
 HydroDeck write_mirror_deck(const std::filesystem::path& dir, const MirrorPlan& plan);
 
+// Chain: one flat waterbody of `branches` copies of `shape` in series, each
+// continuing the one before it (same waterbody, so the links are chain
+// links), fed by a constant inflow at the upstream end of the first branch.
+// The last branch ends at a wall or, with `flow_through`, at an external head
+// at the initial surface. No tilt: the surface starts `surface_depth` below
+// the top of layer 2 everywhere.
+struct ChainPlan {
+    BasinShape shape;  // of each branch
+    RunSpan run;
+    int branches = 2;
+    double inflow = 1.0;          // m3/s; 0: still water
+    double surface_depth = 0.18;  // m
+    bool flow_through = false;
+};
+HydroDeck write_chain_deck(const std::filesystem::path& dir, const ChainPlan& plan);
+
+// A flow series of a boundary: (day, m3/s) records from the start day on.
+// Each flow holds until the next record's day or, interpolated, varies
+// linearly between records; the last one holds to the end of the run.
+struct FlowSeries {
+    std::vector<std::array<double, 2>> records;
+    bool interpolated = false;
+
+    static FlowSeries constant(double q) { return {{{1.0, q}}, false}; }
+    // The flow of the series on a day, as the model takes it from the file.
+    double at(double day) const;
+};
+
+// An outlet structure at the downstream end of a branch, drawing from layers
+// top_layer .. bottom_layer of the branch's last segment around its
+// elevation.
+struct OutletStructure {
+    FlowSeries flow;
+    double elevation = 0.0;  // m; 0: half-way between the bed and the initial surface
+    int top_layer = 2;
+    int bottom_layer = 0;    // 0: the lowest water layer
+    bool line_sink = false;
+    double width = 0.0;      // m, of a line sink
+};
+
+// The flow transfer of the control file (R059); a source or receiving branch
+// of 0 is none. Layer 0 for a bottom layer: the lowest water layer.
+struct FlowTransfer {
+    int source = 0;
+    int receiving = 0;
+    int reverse_top = 2, reverse_bottom = 0;  // where negative structure flows enter
+    int top = 2, bottom = 0;                  // where the receiving branch takes the transfer
+};
+
+// Flow through basins: `waterbodies` flat basins of one branch each (the
+// shape of every branch `shape`), nothing joining them but what the plan
+// names: an inflow series into the upstream end of each branch (none for a
+// branch without one), outlet structures at its downstream end (a wall
+// without), a branch fed at its upstream end by the structures of another
+// (its upstream head the last segment of that branch, negated), and the
+// flow transfer. The water of each waterbody and its inflow have the
+// waterbody's temperature (10 C unless given); heat exchange stays off, so
+// the temperatures change only where boundary water enters.
+struct FlowPlan {
+    BasinShape shape;
+    RunSpan run;
+    int waterbodies = 1;
+    double surface_depth = 0.1;                        // m below the top of layer 2
+    std::vector<FlowSeries> inflow;                    // per branch
+    std::vector<std::vector<OutletStructure>> outlets; // per branch
+    std::vector<int> fed_by;                           // per branch: the feeding branch, 0 none
+    std::vector<double> temperature;                   // per waterbody
+    FlowTransfer transfer;
+};
+HydroDeck write_flow_deck(const std::filesystem::path& dir, const FlowPlan& plan);
+
 // The benchmark case: one flat branch of `segments` x `layers` 1 m layers,
 // the surface 0.15 m below the top of layer 2, a steady inflow of 0.02 m/s
 // over its section upstream (its surge, u x depth / sqrt(g x depth), stays
@@ -198,8 +286,8 @@ HydroDeck write_bench_deck(const std::filesystem::path& dir, const BenchPlan& pl
 
 // One dated record of a vector-plot file: the surface deviation (times the
 // slope factor of the waterbody's first branch) of every segment of the
-// waterbody, and the layer elevations, U and W of layers KT .. NLAYER of
-// every segment.
+// waterbody (first_segment .. last_segment of the deck), and the layer
+// elevations, U and W of layers KT .. NLAYER of every segment.
 struct VectorRecord {
     double jday = 0.0;
     int kt = 0;

@@ -58,6 +58,31 @@ VolumePlan volume_plan() {
     return p;
 }
 
+// The volume basin cut in two: two branches of 10 segments in series in one
+// waterbody, the second continuing the first through a chain link; 1 m3/s
+// into the first, 21.6 mm over the 2 x 10 x 1 km x 50 m of surface in a
+// quarter of a day. The second branch ends at a wall, or with flow_through
+// at an external head at the initial surface.
+ChainPlan chain_plan(bool flow_through) {
+    ChainPlan p;
+    p.shape.segments = 10;
+    p.inflow = 1.0;
+    p.surface_depth = 0.18;
+    p.flow_through = flow_through;
+    p.run = {.days = 0.25, .step_max = 60.0, .vector_interval = kEveryStep};
+    return p;
+}
+
+// The chain basin without inflow, as the still-water plan runs.
+ChainPlan still_chain_plan(double surface_depth) {
+    ChainPlan p;
+    p.shape.segments = 10;
+    p.inflow = 0.0;
+    p.surface_depth = surface_depth;
+    p.run = {.days = 1.0, .step_max = 300.0, .vector_interval = kEveryStep};
+    return p;
+}
+
 // The normal depth of the Manning relation Q = (1/n) A R^(2/3) S^(1/2) for a
 // rectangular section of width b, A = b y, R = b y / (b + 2 y), by
 // bisection (Q rises with y).
@@ -149,6 +174,9 @@ const DeckCase kDecks[] = {
     {"volume", [](const TempDir& d) { return write_volume_deck(d.path(), volume_plan()); }},
     {"open_channel", [](const TempDir& d) { return write_open_channel_deck(d.path(), channel_plan()); }},
     {"mirror", [](const TempDir& d) { return write_mirror_deck(d.path(), mirror_plan()); }},
+    {"chain", [](const TempDir& d) { return write_chain_deck(d.path(), chain_plan(false)); }},
+    {"chain_flow_through", [](const TempDir& d) { return write_chain_deck(d.path(), chain_plan(true)); }},
+    {"chain_still_water", [](const TempDir& d) { return write_chain_deck(d.path(), still_chain_plan(0.15)); }},
     {"benchmark_smallest", [](const TempDir& d) { return write_bench_deck(d.path(), {.segments = 20, .layers = 10, .days = 0.1}); }},
 };
 
@@ -225,6 +253,54 @@ TEST(HydroDeckStart, BasinsStartWithTheSurfaceTheyWereWrittenFor) {
     }
 }
 
+// The chain basin: one waterbody of two branches, the second chain-linked to
+// the first (a flow boundary fed by it, not a head), the first ending at an
+// internal head on the second; the cells at the link are as wide and as
+// deep as the basin, and the surface starts level.
+TEST(HydroDeckStart, TheChainBasinIsOneWaterbodyOfTwoChainLinkedBranches) {
+    for (const bool flow_through : {false, true}) {
+        SCOPED_TRACE(flow_through ? "flow through" : "closed");
+        TempDir dir;
+        const ChainPlan plan = chain_plan(flow_through);
+        const HydroDeck deck = write_chain_deck(dir.path(), plan);
+        auto m = started(dir);
+        const Grid& g = m->grid;
+        ASSERT_EQ(m->dim.NBRANCH, 2);
+        EXPECT_EQ(g.WB_FIRST_BRANCH(1), 1);
+        EXPECT_EQ(g.WB_LAST_BRANCH(1), 2);
+        EXPECT_EQ(g.KTWB(1), 2);
+        const int last_of_1 = deck.branch_last_segment(1), first_of_2 = deck.branch_first_segment(2);
+        EXPECT_EQ(last_of_1 + 3, first_of_2);
+
+        EXPECT_TRUE(g.UP_FLOW_BOUNDARY(1));
+        EXPECT_FALSE(g.UP_INTERNAL_FLOW(1));
+        EXPECT_TRUE(g.DOWN_HEAD_INTERNAL(1));
+        EXPECT_EQ(g.BR_DOWN_HEAD_SEG(1), first_of_2);
+        EXPECT_EQ(g.DOWN_LINKED_BRANCH(1), 2);
+
+        EXPECT_TRUE(g.UP_CHAIN_LINK(2));
+        EXPECT_TRUE(g.UP_INTERNAL_FLOW(2));
+        EXPECT_TRUE(g.UP_FLOW_BOUNDARY(2));
+        EXPECT_FALSE(g.UP_HEAD_BOUNDARY(2));
+        EXPECT_FALSE(g.UP_STRUCTURE_FED(2));
+        EXPECT_EQ(g.BR_UP_HEAD_SEG(2), last_of_1);
+        EXPECT_EQ(g.UP_LINKED_BRANCH(2), 1);
+        EXPECT_EQ(g.DOWN_FLOW_BOUNDARY(2), !flow_through);
+        EXPECT_EQ(g.DOWN_HEAD_EXTERNAL(2), flow_through);
+
+        for (int b = 1; b <= 2; ++b) {
+            EXPECT_EQ(g.CUS(b), deck.branch_first_segment(b));
+            for (int i = deck.branch_first_segment(b); i <= deck.branch_last_segment(b); ++i)
+                EXPECT_NEAR(m->hyd.Z(i), plan.surface_depth, kWrittenElevation) << i;
+        }
+        for (const int i : {last_of_1 + 1, first_of_2 - 1}) {
+            EXPECT_EQ(g.BOTTOM_LAYER(i), plan.shape.layers + 1) << i;
+            for (int k = 2; k <= plan.shape.layers + 1; ++k) EXPECT_EQ(g.CELL_WIDTH(k, i), plan.shape.width) << i;
+            EXPECT_NEAR(m->hyd.Z(i), plan.surface_depth, kWrittenElevation) << i;
+        }
+    }
+}
+
 TEST(HydroDeckStart, TheSeicheBasinStartsInItsFirstModeWithoutFrictionOrHorizontalViscosity) {
     TempDir dir;
     const SeichePlan plan = seiche_plan();
@@ -283,14 +359,19 @@ std::vector<VectorRecord> run_and_read(const TempDir& dir, const HydroDeck& deck
 
 // Still water: no velocity and no change of the surface, exactly so when
 // the surface lies on the top of a layer.
+// The same holds for the basin cut in two by a chain link, over both
+// branches and the boundary cells at the link.
 TEST(HydroPhysics, StillWaterStaysStill) {
     const struct {
+        bool chain;
         double surface_depth, tolerance;
-    } cases[] = {{0.0, 0.0}, {0.15, 1e-12}};
+    } cases[] = {{false, 0.0, 0.0}, {false, 0.15, 1e-12}, {true, 0.0, 0.0}, {true, 0.15, 1e-12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.surface_depth);
+        SCOPED_TRACE(c.chain ? "two chain-linked branches" : "one branch");
         TempDir dir;
-        const HydroDeck deck = write_still_water_deck(dir.path(), still_water_plan(c.surface_depth));
+        const HydroDeck deck = c.chain ? write_chain_deck(dir.path(), still_chain_plan(c.surface_depth))
+                                       : write_still_water_deck(dir.path(), still_water_plan(c.surface_depth));
         const std::vector<VectorRecord> records = run_and_read(dir, deck);
         ASSERT_GE(records.size(), 200u);
         double largest = 0.0;
@@ -470,6 +551,89 @@ TEST(HydroPhysics, InflowIntoAClosedBasinRaisesItsVolumeByTheInflow) {
     }
     EXPECT_LE(volume_error.error, 1e-12) << "volume against the inflow on day " << volume_error.day;
     EXPECT_LE(inflow_error.error, 1e-12) << "first column against the inflow on day " << inflow_error.day;
+}
+
+// A chain link between two branches of one waterbody passes water on
+// without making or losing any: in every step the first branch stores the
+// inflow less the flow through its last face, the second stores that flow
+// less what leaves it (nothing at a wall; with flow_through, what leaves
+// through the face of the external head), the flow into the second branch
+// through its upstream face is the flow out of the first, and over the run
+// the waterbody gains the time integral of the inflow less that of the
+// outflow (to 1e-12 of the inflow). Volumes are those of the surface cells
+// of the active segments of both branches (the surface stays in layer 2 and
+// the cells below stay full); face flows are U times the face areas at the
+// level of the end of the step (the surface cells 0.5 x b x ((H - Z(i)) +
+// (H - Z(i + 1))), the cells below b x h), as the continuity of the branch
+// that owns the face sets them.
+TEST(HydroPhysics, AChainLinkInOneWaterbodyPassesTheInflowOnWithoutLoss) {
+    for (const bool flow_through : {false, true}) {
+        SCOPED_TRACE(flow_through ? "flow through" : "closed");
+        TempDir dir;
+        const ChainPlan plan = chain_plan(flow_through);
+        const HydroDeck deck = write_chain_deck(dir.path(), plan);
+        const std::vector<VectorRecord> records = run_and_read(dir, deck);
+        ASSERT_GE(records.size(), 300u);
+        const BasinShape& s = plan.shape;
+        const double h = s.layer_thickness, b = s.width, l = s.segment_length;
+        const auto surface_area = [&](double z) { return b * (h - z); };  // of a surface cell in layer 2
+        const int last_of_1 = deck.branch_last_segment(1), last_of_2 = deck.branch_last_segment(2);
+        const int first_of_2 = deck.branch_first_segment(2);
+        // The head cell downstream of the second branch, level with the
+        // head: its deviation below the top of layer 2 (the same in every
+        // segment of the flat basin).
+        const auto head_z = [&](const VectorRecord& r) { return r.EL(r.kt, last_of_2) - deck.head_elevation; };
+        const auto face_flow = [&](const VectorRecord& r, int i, double z_beyond) {
+            double q = r.U(r.kt, i) * 0.5 * (surface_area(r.Z(i)) + surface_area(z_beyond));
+            for (int k = r.kt + 1; k <= s.layers + 1; ++k) q += r.U(k, i) * b * h;
+            return q;
+        };
+        const auto gain = [&](const VectorRecord& r, const VectorRecord& ref, int branch) {
+            double v = 0.0;
+            for (int i = deck.branch_first_segment(branch); i <= deck.branch_last_segment(branch); ++i)
+                v -= l * b * (r.Z(i) - ref.Z(i));
+            return v;
+        };
+
+        struct Worst {
+            double error = 0.0, day = 0.0;
+            void take(double e, double d) {
+                if (!(e <= error)) *this = {e, d};
+            }
+        } volume_error, first_error, second_error, entry_error;
+        const VectorRecord& ref = records.front();
+        double outflow = 0.0, largest_link = 0.0, largest_out = 0.0;  // m3 since the reference; m3/s
+        for (std::size_t n = 0; n < records.size(); ++n) {
+            const VectorRecord& r = records[n];
+            ASSERT_EQ(r.kt, 2) << "the surface left layer 2 on day " << r.jday;
+            if (n > 0) {
+                const VectorRecord& before = records[n - 1];
+                const double dlt = (r.jday - before.jday) * kSecondsPerDay;
+                const double link = face_flow(r, last_of_1, r.Z(last_of_1 + 1));
+                const double entry = face_flow(r, first_of_2 - 1, r.Z(first_of_2));
+                const double out = flow_through ? face_flow(r, last_of_2, head_z(r)) : 0.0;
+                largest_link = std::max(largest_link, std::abs(link));
+                largest_out = std::max(largest_out, std::abs(out));
+                const double stored_1 = gain(r, before, 1) / dlt, stored_2 = gain(r, before, 2) / dlt;
+                first_error.take(std::abs(stored_1 + link - plan.inflow) / plan.inflow, r.jday);
+                second_error.take(std::abs(stored_2 + out - link) / plan.inflow, r.jday);
+                entry_error.take(std::abs(entry - link) / plan.inflow, r.jday);
+                outflow += out * dlt;
+            }
+            const double inflow = plan.inflow * (r.jday - ref.jday) * kSecondsPerDay;
+            const double gained = gain(r, ref, 1) + gain(r, ref, 2);
+            volume_error.take(std::abs(gained - (inflow - outflow)) / std::max(inflow, plan.inflow), r.jday);
+        }
+        EXPECT_LE(volume_error.error, 1e-12) << "volume against the inflow on day " << volume_error.day;
+        EXPECT_LE(first_error.error, 1e-12) << "first branch on day " << first_error.day;
+        EXPECT_LE(second_error.error, 1e-12) << "second branch on day " << second_error.day;
+        EXPECT_LE(entry_error.error, 1e-12) << "upstream face of the second branch on day " << entry_error.day;
+        // The water does pass the link (and leaves through the head).
+        EXPECT_GT(largest_link, 0.1 * plan.inflow);
+        if (flow_through) {
+            EXPECT_GT(largest_out, 0.1 * plan.inflow);
+        }
+    }
 }
 
 // Open channel: with one active layer, a steady inflow and the normal

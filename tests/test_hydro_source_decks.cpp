@@ -53,6 +53,14 @@ std::unique_ptr<Model> started(const TempDir& dir) {
     return m;
 }
 
+// The first pass up to the hydrodynamics, in a step of 60 s: the outlet
+// structures and element points, then the sources and sinks.
+void first_pass_sources(Model& m) {
+    m.run.DLT = 60.0;
+    hydraulic_elements_in_step(m);
+    branch_sources_and_sinks(m);
+}
+
 // Over every record: the largest error of the volume gained since the first
 // record against `rate` m^3/s times the time since it, relative to the
 // larger of that volume and one second of the rate, and as a volume.
@@ -131,8 +139,7 @@ TEST(SourceDecks, EvaporationLowersTheVolumeByItsRate) {
         auto m = started(dir);
         ASSERT_TRUE(m->opt.EVAPORATION_ON(1));
         ASSERT_TRUE(m->opt.WIND_FUNCTION_ON(1));
-        m->run.DLT = 60.0;
-        branch_sources_and_sinks(*m);
+        first_pass_sources(*m);
         for (int i = deck.first_segment(); i <= deck.last_segment(); ++i) {
             EXPECT_NEAR(m->bnd.EV(i), kEvaporation, 1e-19) << i;
             EXPECT_EQ(m->hyd.CELL_SOURCE_FLOW(2, i), -m->bnd.EV(i)) << i;
@@ -173,8 +180,7 @@ TEST(SourceDecks, TheFirstPassPlacesEachTributaryInItsLayers) {
     ASSERT_DOUBLE_EQ(g.LAYER_ELEVATION(5, i3), 107.0);
     ASSERT_DOUBLE_EQ(g.LAYER_ELEVATION(8, i3), 104.0);
 
-    m->run.DLT = 60.0;
-    branch_sources_and_sinks(*m);
+    first_pass_sources(*m);
     const Boundaries& b = m->bnd;
     const struct {
         int top, low;
@@ -231,8 +237,7 @@ TEST(SourceDecks, ALateralWithdrawalFromAHomogeneousColumnSharesByCellArea) {
     const HydroDeck deck = write_sources_deck(dir.path(), basin(src));
     {
         auto m = started(dir);
-        m->run.DLT = 60.0;
-        branch_sources_and_sinks(*m);
+        first_pass_sources(*m);
         const Boundaries& b = m->bnd;
         const int i = deck.first_segment() + 14, kb = deck.shape.layers + 1;
         EXPECT_EQ(b.WD_ZONE_TOP(1), 2);

@@ -561,9 +561,10 @@ BasinPlan two_branches() {
 
 // Branch 1 ends at an internal head on the first segment of branch 2, which
 // continues it (a chain link). Branch 2 takes as inflow the flow through
-// the downstream face of segment 4, and its upstream boundary cell follows
-// segment 4 with the slope values of branch 1; branch 1's boundary cell 5
-// follows segment 7 without a slope shift.
+// the downstream face of segment 4, its surface cell at the face area of
+// the new level that branch 1 (earlier in the loop) has just set; its
+// upstream boundary cell follows segment 4 with the slope values of branch
+// 1; branch 1's boundary cell 5 follows segment 7 without a slope shift.
 TEST(SurfaceBoundaries, ChainLink) {
     auto mp = basin(two_branches());
     Model& m = *mp;
@@ -593,8 +594,13 @@ TEST(SurfaceBoundaries, ChainLink) {
     EXPECT_NEAR(h.Z(5), z7_old * 0.99 / 0.98, 1e-15) << "(EL - EL + Z(7) x SF(2)) / SF(1)";
     EXPECT_NEAR(h.ELWS(5), g.LAYER_ELEVATION(3, 5) - h.Z(5) * 0.98, 1e-14);
     EXPECT_EQ(g.SEG_SURFACE_LAYER(5), 3);
-    const double qin = 0.2 * g.SURFACE_AREA_FACE(4) + 0.1 * g.BHR(4, 4) + 0.05 * g.BHR(5, 4);
-    EXPECT_NEAR(m.bnd.QIN(2), qin, 1e-15 * qin) << "flow through the downstream face of segment 4";
+    // The new face area: the mean of the new surface-cell areas of segments
+    // 4 and 5, each width x (1 m - Z), the surface staying in layer 3.
+    ASSERT_EQ(g.SEG_SURFACE_LAYER(4), 3);
+    const double face_new = 0.5 * (g.CELL_WIDTH(3, 4) * (1.0 - h.Z(4)) + g.CELL_WIDTH(3, 5) * (1.0 - h.Z(5)));
+    ASSERT_GT(std::abs(face_new - g.SURFACE_AREA_FACE(4)), 1e-6 * face_new) << "the level of face 4 moved";
+    const double qin = 0.2 * face_new + 0.1 * g.BHR(4, 4) + 0.05 * g.BHR(5, 4);
+    EXPECT_NEAR(m.bnd.QIN(2), qin, 1e-14 * qin) << "flow through the downstream face of segment 4";
     EXPECT_NEAR(h.Z(6), (h.Z(4) * 0.98 + 0.01 * 10.0) / 0.98, 1e-15)
         << "(EL - EL + Z(4) SF(1) + DROP(1) SLA(6)) / SF(1)";
     EXPECT_EQ(h.Z(10), h.Z(9));

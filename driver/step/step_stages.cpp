@@ -6,6 +6,8 @@
 #include "driver/outputs/snapshot_file.h"
 #include "driver/outputs/timeseries_files.h"
 #include "driver/state/branch_sweep.h"
+#include "driver/step/hydraulic_elements/element_families.h"
+#include "driver/step/hydraulic_elements/outlet_structures.h"
 #include "driver/step/hydrodynamics/boundaries.h"
 #include "driver/step/hydrodynamics/momentum.h"
 #include "driver/step/hydrodynamics/surface_solution.h"
@@ -18,8 +20,15 @@ namespace zv {
 // layer_depths, the first stage of an accepted step, is built with the
 // velocities (driver/step/hydrodynamics/velocities.cpp).
 
+// The outlet structures of every branch, then the reset of the points the
+// elements append for one pass, then the elements themselves.
+void hydraulic_elements_in_step(Model& m) {
+    outlet_structures(m);
+    reset_element_points(m);
+    element_family_points(m);
+}
+
 // Not built yet: each of these stages leaves the state as it is.
-void hydraulic_elements_in_step(Model&) {}
 void heat_pass(Model&) {}
 void constituent_pass(Model&) {}
 void layer_and_segment_addition(Model&) {}

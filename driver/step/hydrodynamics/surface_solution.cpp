@@ -335,10 +335,16 @@ void surface_solution(Model& m) {
     const View<double, 2> el = g.LAYER_ELEVATION;
 
     // Chain link: the inflow is the flow through the downstream face of the
-    // linked segment.
+    // linked segment. Its surface cell is taken at the face area of the new
+    // level (BHRKT1), the area with which the linked branch's own velocities
+    // and continuity carry that flow; the area of the old level would create
+    // or lose U x the change of the face area at every step in which the
+    // surface moves. When the linked branch comes earlier in the loop its
+    // BHRKT1 is already that of this step; when it comes later, it holds
+    // the level the linked branch last had.
     if (g.UP_INTERNAL_FLOW(jb) && !g.UP_STRUCTURE_FED(jb)) {
         const std::int32_t ktj = surface_layer_of_branch(m, g.UP_LINKED_BRANCH(jb));
-        double q = h.U(ktj, uhs) * g.SURFACE_AREA_FACE(uhs);
+        double q = h.U(ktj, uhs) * g.BHRKT1(uhs);
         for (std::int32_t k = ktj + 1; k <= g.BOTTOM_LAYER(uhs); ++k) q += h.U(k, uhs) * g.BHR(k, uhs);
         bnd.QIN(jb) = q;
     }
