@@ -48,6 +48,7 @@ struct CaseSpec {
     double horizontal_viscosity = 1.0;
     bool vector_file = true;
     bool console_line = true;
+    DeckSources sources;
     // Flow through the basins (FlowPlan); empty: a constant `inflow` into
     // every branch, no structures, nothing fed, 10 C everywhere.
     std::vector<FlowSeries> inflow_series;               // per branch
@@ -146,6 +147,9 @@ DeckPlan control_plan(const CaseSpec& c) {
     p.NWBODY = c.waterbodies;
     p.NBRANCH = nbr;
     p.NLAYER = c.shape.layers + 2;
+    const DeckSources& src = c.sources;
+    p.NTRIBUTARY = static_cast<int>(src.tributaries.size());
+    p.NWITHDRAWAL = static_cast<int>(src.withdrawals.size());
     p.segments_per_branch = c.shape.segments;
     p.branches_per_wbody.assign(static_cast<std::size_t>(c.waterbodies), c.branches);
     p.structures.assign(static_cast<std::size_t>(nbr), 0);
@@ -201,6 +205,24 @@ DeckPlan control_plan(const CaseSpec& c) {
         p.set("HORIZ_DIFFUSIVITY", {w}, c.horizontal_viscosity);
         p.set("FRICTION_WORD", {w}, c.manning ? word("MANN") : word("CHEZ"));
         if (c.vector_file) p.set("VECTOR_WORD", {w}, word("ON"));
+        p.set("EVAPORATION_WORD", {w}, word(src.evaporation ? "ON" : "OFF"));
+        p.set("PRECIPITATION_WORD", {w}, word(src.precipitation != 0.0 ? "ON" : "OFF"));
+    }
+    for (int b = 1; b <= nbr; ++b)
+        p.set("DTRIB_WORD", {b}, word(src.distributed_inflow != 0.0 ? "ON" : "OFF"));
+    for (int t = 1; t <= p.NTRIBUTARY; ++t) {
+        const DeckTributary& tr = src.tributaries[static_cast<std::size_t>(t - 1)];
+        p.set("TRIB_PLACEMENT_WORD", {t}, tr.placement);
+        p.set("ITR", {t}, branch_first(c, tr.branch) + tr.segment - 1);
+        p.set("TRIB_TOP_ELEVATION", {t}, tr.top_elevation);
+        p.set("TRIB_BOTTOM_ELEVATION", {t}, tr.bottom_elevation);
+    }
+    for (int j = 1; j <= p.NWITHDRAWAL; ++j) {
+        const DeckWithdrawal& wd = src.withdrawals[static_cast<std::size_t>(j - 1)];
+        p.set("IWD", {j}, branch_first(c, wd.branch) + wd.segment - 1);
+        p.set("WD_ELEVATION", {j}, wd.elevation);
+        p.set("WD_TOP_LAYER", {j}, wd.top_layer);
+        p.set("WD_BOTTOM_LAYER", {j}, wd.bottom_layer > 0 ? wd.bottom_layer : c.shape.layers + 1);
     }
     p.set_all("SNAPSHOT_FREQ", 1.0);
     p.set_all("SCREEN_FREQ", 1.0);
@@ -234,6 +256,7 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     d.end_day = kStartDay + c.run.days;
     d.slope = c.slope;
     d.inflow = c.inflow;
+    d.sources = c.sources;
     d.layer_thickness = layer_thicknesses(c);
     const double h2 = d.layer_thickness[1];
     if (!(c.surface_depth >= 0.0 && c.surface_depth + c.amplitude < kKtPlacement * h2) ||
@@ -295,6 +318,24 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
                                 constant_records(d, std::vector<double>(static_cast<std::size_t>(s.layers),
                                                                         kTemperature)));
     }
+
+    // The sources: constant flows at their temperatures.
+    const DeckSources& src = c.sources;
+    for (std::size_t t = 0; t < src.tributaries.size(); ++t) {
+        const int e = static_cast<int>(t) + 1;
+        write_one_value_file(path("QTR_FILE", e), constant_records(d, {src.tributaries[t].flow}));
+        write_one_value_file(path("TTR_FILE", e), constant_records(d, {src.tributaries[t].temperature}));
+    }
+    std::vector<double> withdrawn;
+    for (const DeckWithdrawal& wd : src.withdrawals) withdrawn.push_back(wd.flow);
+    write_withdrawal_file((dir / trimmed_name(d.deck, "QWD_FILE", {})).string(), constant_records(d, withdrawn));
+    for (int b = 1; b <= c.waterbodies * c.branches; ++b) {
+        write_one_value_file(path("PR_FILE", b), constant_records(d, {src.precipitation}));
+        const double t = c.temperature_of(waterbody_of(c, b));
+        write_one_value_file(path("PR_T_FILE", b), constant_records(d, {t}));
+        write_one_value_file(path("QDTR_FILE", b), constant_records(d, {src.distributed_inflow}));
+        write_one_value_file(path("TDTR_FILE", b), constant_records(d, {t}));
+    }
     return d;
 }
 
@@ -338,6 +379,22 @@ HydroDeck write_volume_deck(const fs::path& dir, const VolumePlan& plan) {
     c.run = plan.run;
     c.surface_depth = plan.surface_depth;
     c.inflow = plan.inflow;
+    return write_case(dir, c);
+}
+
+HydroDeck write_sources_deck(const fs::path& dir, const SourcesPlan& plan) {
+    CaseSpec c;
+    c.shape = plan.shape;
+    c.run = plan.run;
+    c.surface_depth = plan.surface_depth;
+    c.inflow = plan.inflow;
+    c.sources = plan.sources;
+    for (const DeckTributary& t : c.sources.tributaries)
+        if (t.branch < 1 || t.branch > c.waterbodies * c.branches || t.segment < 1 || t.segment > c.shape.segments)
+            throw std::invalid_argument("hydro deck: a tributary outside the active segments of the branch");
+    for (const DeckWithdrawal& w : c.sources.withdrawals)
+        if (w.branch < 1 || w.branch > c.waterbodies * c.branches || w.segment < 1 || w.segment > c.shape.segments)
+            throw std::invalid_argument("hydro deck: a withdrawal outside the active segments of the branch");
     return write_case(dir, c);
 }
 

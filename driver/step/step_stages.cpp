@@ -13,6 +13,7 @@
 #include "driver/step/hydrodynamics/surface_solution.h"
 #include "driver/step/hydrodynamics/turbulence.h"
 #include "driver/step/hydrodynamics/velocities.h"
+#include "driver/step/sources_and_sinks.h"
 
 namespace zv {
 
@@ -28,12 +29,20 @@ void hydraulic_elements_in_step(Model& m) {
 }
 
 // Not built yet: each of these stages leaves the state as it is.
-void branch_sources_and_sinks(Model&) {}
 void heat_pass(Model&) {}
 void constituent_pass(Model&) {}
 void layer_and_segment_addition(Model&) {}
 void layer_and_segment_subtraction(Model&) {}
 void balances(Model&) {}
+
+// Evaporation, precipitation, inflow points, distributed tributaries,
+// withdrawals and internal-head volumes, branch by branch into
+// CELL_SOURCE_FLOW; then the lateral inflow of every cell from the inflow
+// points, for the shear of lateral inflows.
+void branch_sources_and_sinks(Model& m) {
+    for_each_branch(m, [&](std::int32_t, std::int32_t) { sources_and_sinks_of_branch(m); });
+    lateral_inflow_of_cells(m);
+}
 
 // Two sweeps over the branches. The first forms, branch by branch, the
 // boundary cells, densities, wind stress, turbulence closure, momentum terms
