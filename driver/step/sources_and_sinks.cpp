@@ -54,9 +54,9 @@ double evaporation_volume_rate(double ts, double tdew, double fw, double width, 
 // The evaporation of each segment leaves its surface cell: with it the
 // column loses exactly ev(i) per second, and a surface colder than the dew
 // point gains nothing (condensation is not taken into the water).
-void evaporation(View<double, 1> ev, View<double, 2> source, const View<double, 2>& t,
-                 const View<double, 2>& width, const View<double, 1>& length, const View<double, 1>& shelter,
-                 const View<bool, 1>& ice, const EvaporationWeather& w, const EvaporationWind& f, std::int32_t kt,
+void evaporation(View<double, 1> ev, View<double, 2> source, const View<const double, 2>& t,
+                 const View<const double, 2>& width, const View<const double, 1>& length, const View<const double, 1>& shelter,
+                 const View<const bool, 1>& ice, const EvaporationWeather& w, const EvaporationWind& f, std::int32_t kt,
                  std::int32_t su, std::int32_t sd) {
     const double profile_log = wind_profile_log(w.wind_height);
     for (std::int32_t i = su; i <= sd; ++i) {
@@ -71,8 +71,8 @@ void evaporation(View<double, 1> ev, View<double, 2> source, const View<double, 
 // ---- Precipitation and the distributed tributary --------------------------
 
 // Each segment receives exactly what falls on it; nothing else changes.
-void precipitation(View<double, 1> pr, View<double, 2> source, double rate, const View<double, 2>& width,
-                   const View<std::int32_t, 1>& surface_layer, const View<double, 1>& length, std::int32_t kt,
+void precipitation(View<double, 1> pr, View<double, 2> source, double rate, const View<const double, 2>& width,
+                   const View<const std::int32_t, 1>& surface_layer, const View<const double, 1>& length, std::int32_t kt,
                    std::int32_t su, std::int32_t sd) {
     for (std::int32_t i = su; i <= sd; ++i) {
         pr(i) = rate * width(surface_layer(i), i) * length(i);
@@ -82,8 +82,8 @@ void precipitation(View<double, 1> pr, View<double, 2> source, double rate, cons
 
 // The flow is shared by plan area: the segments' parts add up to q, so the
 // branch receives the flow of its series and no more.
-void distributed_tributary(View<double, 1> flow, View<double, 2> source, double q, const View<double, 2>& width,
-                           const View<std::int32_t, 1>& surface_layer, const View<double, 1>& length,
+void distributed_tributary(View<double, 1> flow, View<double, 2> source, double q, const View<const double, 2>& width,
+                           const View<const std::int32_t, 1>& surface_layer, const View<const double, 1>& length,
                            std::int32_t kt, std::int32_t su, std::int32_t sd) {
     double area = 0.0;
     for (std::int32_t i = su; i <= sd; ++i) area += width(surface_layer(i), i) * length(i);
@@ -100,7 +100,7 @@ void distributed_tributary(View<double, 1> flow, View<double, 2> source, double 
 // 1 and the inflow enters the column whole. Each layer is visited at most
 // once: upward from k0 to kt, then downward from below k0.
 TributaryLayers inflow_shares_by_density(View<double, 1> share, double inflow_density, double volume,
-                                      const View<double, 1>& rho, const View<double, 1>& cell_volume,
+                                      const View<const double, 1>& rho, const View<const double, 1>& cell_volume,
                                       double surface_volume, std::int32_t kt, std::int32_t kb) {
     for (std::int32_t k = kt; k <= kb; ++k) share(k) = 0.0;
     std::int32_t k0 = kt;
@@ -141,8 +141,8 @@ TributaryLayers inflow_shares_by_density(View<double, 1> share, double inflow_de
 
 // The shares are the cells' areas over their sum, so they sum to 1 (to
 // rounding). The layer searches stop at the ends of the column of layer tops.
-TributaryLayers inflow_shares_by_range(View<double, 1> share, const View<double, 1>& layer_top,
-                                    const View<double, 1>& cell_area, double surface_area, bool specify,
+TributaryLayers inflow_shares_by_range(View<double, 1> share, const View<const double, 1>& layer_top,
+                                    const View<const double, 1>& cell_area, double surface_area, bool specify,
                                     double top_elevation, double bottom_elevation, std::int32_t kt,
                                     std::int32_t kb) {
     for (std::int32_t k = kt; k <= kb; ++k) share(k) = 0.0;
@@ -166,19 +166,19 @@ TributaryLayers inflow_shares_by_range(View<double, 1> share, const View<double,
     return {top, low};
 }
 
-void add_inflow_point(View<double, 2> source, std::int32_t i, double q, const View<double, 1>& share,
+void add_inflow_point(View<double, 2> source, std::int32_t i, double q, const View<const double, 1>& share,
                       const TributaryLayers& layers) {
     for (std::int32_t k = layers.top; k <= layers.low; ++k) source(k, i) += q * share(k);
 }
 
-void add_lateral_inflow(View<double, 2> side_flow, std::int32_t i, double q, const View<double, 1>& share,
+void add_lateral_inflow(View<double, 2> side_flow, std::int32_t i, double q, const View<const double, 1>& share,
                         std::int32_t kt, std::int32_t k_last) {
     for (std::int32_t k = kt; k <= k_last; ++k) side_flow(k, i) += std::abs(q) * share(k);
 }
 
 // ---- Withdrawals and internal heads ---------------------------------------
 
-void subtract_withdrawal(View<double, 2> source, std::int32_t i, const View<double, 1>& flow, std::int32_t k_first,
+void subtract_withdrawal(View<double, 2> source, std::int32_t i, const View<const double, 1>& flow, std::int32_t k_first,
                          std::int32_t k_last) {
     for (std::int32_t k = k_first; k <= k_last; ++k) source(k, i) -= flow(k);
 }
@@ -186,7 +186,7 @@ void subtract_withdrawal(View<double, 2> source, std::int32_t i, const View<doub
 // The volumes are those of the last accepted step and the flows those of
 // the pass: what one branch's head gave, the linked segment takes, per
 // second of the current step.
-void add_head_volumes(View<double, 2> source, std::int32_t i, const View<double, 1>& volume, double sign,
+void add_head_volumes(View<double, 2> source, std::int32_t i, const View<const double, 1>& volume, double sign,
                       double dlt, std::int32_t kt, std::int32_t k_last) {
     for (std::int32_t k = kt; k <= k_last; ++k) source(k, i) += sign * (volume(k) / dlt);
 }
@@ -236,7 +236,7 @@ void place_inflow_point(Model& m, std::int32_t jt) {
     const std::int32_t kt = r.KT;
     const std::int32_t i = std::max(r.SEG_UP, b.ITR(jt));
     const std::int32_t kb = g.BOTTOM_LAYER(i);
-    const View<double, 1> share = b.TRIB_FRACTION.slice(jt);
+    View<double, 1> share = b.TRIB_FRACTION.slice(jt);
     TributaryLayers layers;
     if (b.TRIB_BY_DENSITY(jt))
         layers = inflow_shares_by_density(share, inflow_point_density(m, jt), b.QTR(jt) * r.DLT,

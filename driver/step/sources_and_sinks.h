@@ -72,9 +72,9 @@ struct EvaporationWeather {
 // width width(kt, i), length(i) and the wind sheltered by shelter(i) brought
 // to 2 m; 0 under ice (ice(i)). source(kt, i) -= ev(i): the water leaves the
 // surface cell, and only it.
-void evaporation(View<double, 1> ev, View<double, 2> source, const View<double, 2>& t,
-                 const View<double, 2>& width, const View<double, 1>& length, const View<double, 1>& shelter,
-                 const View<bool, 1>& ice, const EvaporationWeather& w, const EvaporationWind& f, std::int32_t kt,
+void evaporation(View<double, 1> ev, View<double, 2> source, const View<const double, 2>& t,
+                 const View<const double, 2>& width, const View<const double, 1>& length, const View<const double, 1>& shelter,
+                 const View<const bool, 1>& ice, const EvaporationWeather& w, const EvaporationWind& f, std::int32_t kt,
                  std::int32_t su, std::int32_t sd);
 
 // ---- Precipitation and the distributed tributary --------------------------
@@ -82,15 +82,15 @@ void evaporation(View<double, 1> ev, View<double, 2> source, const View<double, 
 // pr(i) = rate x width(surface_layer(i), i) x length(i) and source(kt, i) +=
 // pr(i), i = su .. sd: the rate (m/s) falls on the plan area of each
 // segment's own surface layer and enters the surface cell.
-void precipitation(View<double, 1> pr, View<double, 2> source, double rate, const View<double, 2>& width,
-                   const View<std::int32_t, 1>& surface_layer, const View<double, 1>& length, std::int32_t kt,
+void precipitation(View<double, 1> pr, View<double, 2> source, double rate, const View<const double, 2>& width,
+                   const View<const std::int32_t, 1>& surface_layer, const View<const double, 1>& length, std::int32_t kt,
                    std::int32_t su, std::int32_t sd);
 
 // With s(i) = width(surface_layer(i), i) x length(i) and A the sum of s over
 // su .. sd: flow(i) = q s(i) / A and source(kt, i) += flow(i). The flows add
 // up to q (to rounding): nothing is lost or made. A must not be 0.
-void distributed_tributary(View<double, 1> flow, View<double, 2> source, double q, const View<double, 2>& width,
-                           const View<std::int32_t, 1>& surface_layer, const View<double, 1>& length,
+void distributed_tributary(View<double, 1> flow, View<double, 2> source, double q, const View<const double, 2>& width,
+                           const View<const std::int32_t, 1>& surface_layer, const View<const double, 1>& length,
                            std::int32_t kt, std::int32_t su, std::int32_t sd);
 
 // ---- Inflow points ----------------------------------------------------------
@@ -113,7 +113,7 @@ struct TributaryLayers {
 // hold the rest takes all of it. The shares sum to 1 and lie in the layers
 // top .. low returned; a zero (or negative) volume puts all of it into k0.
 TributaryLayers inflow_shares_by_density(View<double, 1> share, double inflow_density, double volume,
-                                      const View<double, 1>& rho, const View<double, 1>& cell_volume,
+                                      const View<const double, 1>& rho, const View<const double, 1>& cell_volume,
                                       double surface_volume, std::int32_t kt, std::int32_t kb);
 
 // Shares over a range of layers in proportion to the cells' cross-section
@@ -125,30 +125,30 @@ TributaryLayers inflow_shares_by_density(View<double, 1> share, double inflow_de
 // then held to the column: top in kt .. kb, low in top .. kb. A range above
 // the surface layer collapses to the surface layer, one below the bottom
 // layer to the bottom layer, so that every share goes to an active cell.
-TributaryLayers inflow_shares_by_range(View<double, 1> share, const View<double, 1>& layer_top,
-                                    const View<double, 1>& cell_area, double surface_area, bool specify,
+TributaryLayers inflow_shares_by_range(View<double, 1> share, const View<const double, 1>& layer_top,
+                                    const View<const double, 1>& cell_area, double surface_area, bool specify,
                                     double top_elevation, double bottom_elevation, std::int32_t kt,
                                     std::int32_t kb);
 
 // source(k, i) += q x share(k), k = layers.top .. layers.low.
-void add_inflow_point(View<double, 2> source, std::int32_t i, double q, const View<double, 1>& share,
+void add_inflow_point(View<double, 2> source, std::int32_t i, double q, const View<const double, 1>& share,
                       const TributaryLayers& layers);
 
 // side_flow(k, i) += |q| x share(k), k = kt .. k_last.
-void add_lateral_inflow(View<double, 2> side_flow, std::int32_t i, double q, const View<double, 1>& share,
+void add_lateral_inflow(View<double, 2> side_flow, std::int32_t i, double q, const View<const double, 1>& share,
                         std::int32_t kt, std::int32_t k_last);
 
 // ---- Withdrawals and internal heads ---------------------------------------
 
 // source(k, i) -= flow(k), k = k_first .. k_last.
-void subtract_withdrawal(View<double, 2> source, std::int32_t i, const View<double, 1>& flow, std::int32_t k_first,
+void subtract_withdrawal(View<double, 2> source, std::int32_t i, const View<const double, 1>& flow, std::int32_t k_first,
                          std::int32_t k_last);
 
 // Volumes v(k) that crossed a head in the last accepted step, as flows of
 // the pass: source(k, i) += sign x v(k) / dlt, k = kt .. k_last (sign -1 for
 // the water the upstream head took from segment i, +1 for the water the
 // downstream head gave it).
-void add_head_volumes(View<double, 2> source, std::int32_t i, const View<double, 1>& volume, double sign,
+void add_head_volumes(View<double, 2> source, std::int32_t i, const View<const double, 1>& volume, double sign,
                       double dlt, std::int32_t kt, std::int32_t k_last);
 
 // Two branches joined at both ends, each end naming the other's end segment:
