@@ -70,7 +70,12 @@ struct HeatExchange {
     Array<double, 1> OPEN_WATER;  // NSEGMENT: 1 for open water, 0 under ice
     Array<bool, 1> ICE_COLUMN_COLD;  // NSEGMENT: all cells of the column at or below ICE_PARAM_6
     Array<bool, 1> ICE_BRANCH_THICK;  // NBRANCH: every segment's ice at least ICE_PARAM_5
-    bool ICE_IN_ANY_WB = false;  // the ice computation is on in some waterbody
+    bool ICE_IN_ANY_WB = false;
+
+    // Work of the heat pass
+    Array<double, 1> LIGHT_EXTINCTION;  // NLAYER: extinction coefficient of the column at hand, 1/m
+    // NSEGMENT: the equilibrium temperature was computed for the segment in this pass
+    Array<bool, 1> EQUILIBRIUM_DONE;  // the ice computation is on in some waterbody
 };
 
 }  // namespace zv

@@ -383,6 +383,8 @@ void allocate_heat(StorageAllocator& a, const StorageExtents& n, HeatExchange& g
     a(g.OPEN_WATER, "OPEN_WATER", n.NS);
     a(g.ICE_COLUMN_COLD, "ICE_COLUMN_COLD", n.NS);
     a(g.ICE_BRANCH_THICK, "ICE_BRANCH_THICK", n.NB);
+    a(g.LIGHT_EXTINCTION, "LIGHT_EXTINCTION", n.NL);
+    a(g.EQUILIBRIUM_DONE, "EQUILIBRIUM_DONE", n.NS);
 }
 
 void allocate_con(StorageAllocator& a, const StorageExtents& n, Constituents& g) {
