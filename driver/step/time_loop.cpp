@@ -33,7 +33,7 @@ std::string number_text(double x) {
 
 // The first computational warning of a surface cell that fails the check.
 void surface_cell_warning(Model& m, std::int32_t i) {
-    RunControl& r = m.run;
+    const RunControl& r = m.run;
     write_warning(m, "(A,F0.3,A,I0/A,F0.3,A,F0.3,A,F0.3,A)",
                   {io::val("Computational warning at Julian day = "), io::val(r.JDAY), io::val(" at segment "),
                    io::val(i), io::val("timestep = "), io::val(r.DLT),
