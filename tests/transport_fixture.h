@@ -1,13 +1,15 @@
 // A small basin for the transport tests: one waterbody of one branch over
 // the segments 2 .. NSEGMENT-1 (segments 1 and NSEGMENT are its boundary
-// segments), surface layer 2, the geometry the transport reads set directly
-// from the lengths, thicknesses and widths the test gives, and the
-// interpolation weights of the start-up computed from it. The surface cell
-// starts and ends the step at the nominal thickness of layer 2 until the
-// test says otherwise; the current indices are those of the branch and the
-// transport pointers point at temperature.
+// segments), or of the branches the test lists, surface layer 2; the
+// geometry the transport reads set directly from the lengths, thicknesses
+// and widths the test gives, and the interpolation weights of the start-up
+// computed from it. The surface cell starts and ends the step at the
+// nominal thickness of layer 2 until the test says otherwise; the current
+// indices are those of the first branch and the transport pointers point at
+// temperature.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +35,8 @@ struct TransportBasin {
     AdvectionScheme scheme = AdvectionScheme::quickest;
     double theta = 0.55;
     double dlt = 100.0;
+    // First and last segment of each branch; none: one branch over 2 .. NSEGMENT-1.
+    std::vector<std::array<std::int32_t, 2>> branches;
 };
 
 // The surface cell of segment i: thickness hs_old at the start of the step
@@ -53,16 +57,21 @@ inline void set_surface_cell(Model& m, std::int32_t i, double hs_old, double hs_
 inline std::unique_ptr<Model> transport_model(const TransportBasin& b) {
     const auto ns = static_cast<std::int32_t>(b.lengths.size());
     const auto nl = static_cast<std::int32_t>(b.thicknesses.size());
-    auto m = allocated_model({.NWBODY = 1, .NBRANCH = 1, .NSEGMENT = ns, .NLAYER = nl, .NDATEMAX = 1});
+    std::vector<std::array<std::int32_t, 2>> branches = b.branches;
+    if (branches.empty()) branches.push_back({2, ns - 1});
+    const auto nb = static_cast<std::int32_t>(branches.size());
+    auto m = allocated_model({.NWBODY = 1, .NBRANCH = nb, .NSEGMENT = ns, .NLAYER = nl, .NDATEMAX = 1});
     Grid& g = m->grid;
     g.WB_FIRST_BRANCH(1) = 1;
-    g.WB_LAST_BRANCH(1) = 1;
+    g.WB_LAST_BRANCH(1) = nb;
     g.KTWB(1) = kSurfaceLayer;
-    g.BR_FIRST_SEG(1) = 2;
-    g.BR_LAST_SEG(1) = ns - 1;
-    g.CUS(1) = 2;
-    g.UP_FLOW_BOUNDARY(1) = true;
-    g.DOWN_FLOW_BOUNDARY(1) = true;
+    for (std::int32_t jb = 1; jb <= nb; ++jb) {
+        g.BR_FIRST_SEG(jb) = branches[jb - 1][0];
+        g.BR_LAST_SEG(jb) = branches[jb - 1][1];
+        g.CUS(jb) = branches[jb - 1][0];
+        g.UP_FLOW_BOUNDARY(jb) = true;
+        g.DOWN_FLOW_BOUNDARY(jb) = true;
+    }
     for (std::int32_t k = 1; k <= nl; ++k) g.LAYER_THICKNESS(k, 1) = b.thicknesses[k - 1];
     for (std::int32_t k = 1; k <= nl - 1; ++k)
         g.LAYER_CENTRE_DIST(k, 1) = 0.5 * (b.thicknesses[k - 1] + b.thicknesses[k]);
@@ -95,8 +104,9 @@ inline std::unique_ptr<Model> transport_model(const TransportBasin& b) {
     return m;
 }
 
-// Content phi x volume of the cells of the branch: the surface cells with
-// the cross-section at the start of the step (new = false) or at its end.
+// Content phi x volume of the cells of branch 1: the surface cells with
+// the cross-section at the start of the step (new_surface false) or at its
+// end.
 inline double branch_content(const Model& m, const View<double, 2>& phi, bool new_surface) {
     const Grid& g = m.grid;
     double sum = 0.0;
