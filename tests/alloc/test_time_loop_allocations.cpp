@@ -16,9 +16,8 @@
 #include "input_file_writers.h"
 #include "temp_dir.h"
 
-namespace {
+// Every operator new of the process, for the allocation tests of this binary.
 std::atomic<long> g_allocations{0};
-}  // namespace
 
 void* operator new(std::size_t n) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
