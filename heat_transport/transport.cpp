@@ -37,21 +37,55 @@ inline double quickest_face_value(const FaceStencil& v, const FaceWeights& f, do
     return w_far * v.far + w_up * v.up + w_down * v.down;
 }
 
-inline FaceWeights horizontal_face_weights(const HorizontalWeights& w, std::int32_t k, std::int32_t i, int dir) {
-    return {w.QH_UP_SQ(k, i, dir),   w.QH_LIN_UP(k, i, dir),  w.QH_LIN_DOWN(k, i, dir),
-            w.QH_DEN_FAR(k, i, dir), w.QH_DEN_UP(k, i, dir),  w.QH_DEN_DOWN(k, i, dir),
-            w.QH_NUM_FAR(k, i, dir), w.QH_NUM_UP(k, i, dir),  w.QH_NUM_DOWN(k, i, dir)};
+// The stored weights of a row of faces in one direction (one segment's
+// faces, or the interfaces of one waterbody), each a view by layer.
+template <class V>
+struct WeightColumn {
+    V up_sq, lin_up, lin_down, den_far, den_up, den_down, num_far, num_up, num_down;
+
+    FaceWeights at(std::int32_t k) const {
+        return {up_sq(k),    lin_up(k),  lin_down(k), den_far(k), den_up(k),
+                den_down(k), num_far(k), num_up(k),   num_down(k)};
+    }
+};
+
+// Gradient weights of the faces of one segment in one direction.
+template <class V>
+struct GradientColumn {
+    V far, up, down;
+
+    double of(const FaceStencil& v, std::int32_t k) const { return far(k) * v.far + up(k) * v.up + down(k) * v.down; }
+};
+
+template <class V>
+WeightColumn<V> weight_column(const V& up_sq, const V& lin_up, const V& lin_down, const V& den_far, const V& den_up,
+                              const V& den_down, const V& num_far, const V& num_up, const V& num_down) {
+    return {up_sq, lin_up, lin_down, den_far, den_up, den_down, num_far, num_up, num_down};
 }
 
-inline FaceWeights vertical_face_weights(const VerticalWeights& w, std::int32_t k, int dir) {
-    return {w.QV_UP_SQ(k, dir),   w.QV_LIN_UP(k, dir),  w.QV_LIN_DOWN(k, dir),
-            w.QV_DEN_FAR(k, dir), w.QV_DEN_UP(k, dir),  w.QV_DEN_DOWN(k, dir),
-            w.QV_NUM_FAR(k, dir), w.QV_NUM_UP(k, dir),  w.QV_NUM_DOWN(k, dir)};
+auto horizontal_column(const HorizontalWeights& w, std::int32_t i, int dir) {
+    return weight_column(w.QH_UP_SQ.slice(dir).slice(i), w.QH_LIN_UP.slice(dir).slice(i),
+                         w.QH_LIN_DOWN.slice(dir).slice(i), w.QH_DEN_FAR.slice(dir).slice(i),
+                         w.QH_DEN_UP.slice(dir).slice(i), w.QH_DEN_DOWN.slice(dir).slice(i),
+                         w.QH_NUM_FAR.slice(dir).slice(i), w.QH_NUM_UP.slice(dir).slice(i),
+                         w.QH_NUM_DOWN.slice(dir).slice(i));
+}
+
+auto gradient_column(const HorizontalWeights& w, std::int32_t i, int dir) {
+    using V = decltype(w.QH_GRAD_FAR.slice(dir).slice(i));
+    return GradientColumn<V>{w.QH_GRAD_FAR.slice(dir).slice(i), w.QH_GRAD_UP.slice(dir).slice(i),
+                             w.QH_GRAD_DOWN.slice(dir).slice(i)};
+}
+
+auto vertical_column(const VerticalWeights& w, int dir) {
+    return weight_column(w.QV_UP_SQ.slice(dir), w.QV_LIN_UP.slice(dir), w.QV_LIN_DOWN.slice(dir),
+                         w.QV_DEN_FAR.slice(dir), w.QV_DEN_UP.slice(dir), w.QV_DEN_DOWN.slice(dir),
+                         w.QV_NUM_FAR.slice(dir), w.QV_NUM_UP.slice(dir), w.QV_NUM_DOWN.slice(dir));
 }
 
 inline FaceWeights face_weights_of(const FaceGeometry& g) {
-    return {g.up_sq,  g.lin_up,  g.lin_down,  g.den_far, g.den_up,
-            g.den_down, g.num_far, g.num_up, g.num_down};
+    return {g.up_sq,    g.lin_up,  g.lin_down, g.den_far, g.den_up,
+            g.den_down, g.num_far, g.num_up,   g.num_down};
 }
 
 inline CellCurvature segment_curvature(const HorizontalWeights& w, std::int32_t i) {
@@ -62,51 +96,77 @@ inline CellCurvature layer_curvature(const VerticalWeights& w, std::int32_t k) {
     return {w.QV_CURV_RATIO(k), w.QV_CURV_NEXT(k), w.QV_CURV_SELF(k), w.QV_CURV_PREV(k)};
 }
 
+// The face loops take the columns of their segment once (views by layer) and
+// index them by layer: a face costs its arithmetic and few index
+// computations.
+
 template <AdvectionScheme S>
 void horizontal_faces(const TransportGrid& g, const HorizontalWeights& w, const View<double, 2>& phi,
                       const View<double, 2>& u, const View<double, 2>& diffusivity, double dlt, std::int32_t kt,
                       std::int32_t seg_up, std::int32_t seg_down, View<double, 2>& flux) {
     for (std::int32_t i = seg_up; i <= seg_down - 1; ++i) {
         const std::int32_t kb = g.BOTTOM_LAYER(i);
-        for (std::int32_t k = kt; k <= kb; ++k) {
-            const double uf = u(k, i);
-            const double dif = diffusivity(k, i);
-            if constexpr (S == AdvectionScheme::upwind) {
-                const double grad = dif / w.QH_CENTRE_DIST(k, i);
-                const double upwind = uf >= 0.0 ? phi(k, i) : phi(k, i + 1);
-                flux(k, i) = grad * (phi(k, i + 1) - phi(k, i)) - uf * upwind;
-            } else {
-                const double d = w.QH_CENTRE_DIST(k, i);
-                const double c = dlt * uf / g.SEG_LENGTH_AVG(i);
+        const auto phi_here = phi.slice(i);
+        const auto phi_next = phi.slice(i + 1);
+        const auto u_here = u.slice(i);
+        const auto dif_here = diffusivity.slice(i);
+        const auto dist = w.QH_CENTRE_DIST.slice(i);
+        auto flux_here = flux.slice(i);
+        if constexpr (S == AdvectionScheme::upwind) {
+            for (std::int32_t k = kt; k <= kb; ++k) {
+                const double uf = u_here(k);
+                const double grad = dif_here(k) / dist(k);
+                const double upwind = uf >= 0.0 ? phi_here(k) : phi_next(k);
+                flux_here(k) = grad * (phi_next(k) - phi_here(k)) - uf * upwind;
+            }
+        } else {
+            const auto weights_higher = horizontal_column(w, i, kTowardHigher);
+            const auto weights_lower = horizontal_column(w, i, kTowardLower);
+            const auto gradient_higher = gradient_column(w, i, kTowardHigher);
+            const auto gradient_lower = gradient_column(w, i, kTowardLower);
+            // Far cells: I-1 toward I+1, I+2 toward I; the last face of the
+            // branch has none toward I.
+            const bool last_face = i == seg_down - 1;
+            const auto phi_prev = phi.slice(i - 1);
+            const auto phi_after = phi.slice(last_face ? i + 1 : i + 2);
+            const auto u_prev = u.slice(i - 1);
+            const auto u_next = u.slice(i + 1);
+            const auto weir_prev = g.INTERNAL_WEIR_CELL.slice(i - 1);
+            const auto weir_here = g.INTERNAL_WEIR_CELL.slice(i);
+            const auto weir_next = g.INTERNAL_WEIR_CELL.slice(i + 1);
+            const std::int32_t kb_prev = g.BOTTOM_LAYER(i - 1);
+            const std::int32_t kb_after = last_face ? 0 : g.BOTTOM_LAYER(i + 2);
+            const double spacing = g.SEG_LENGTH_AVG(i);
+            for (std::int32_t k = kt; k <= kb; ++k) {
+                const double uf = u_here(k);
+                const double dif = dif_here(k);
+                const double d = dist(k);
+                const double c = dlt * uf / spacing;
                 const double a = dlt * dif / (d * d);
                 const bool toward_higher = uf >= 0.0;
                 FaceStencil v;
-                int dir;
                 if (toward_higher) {
-                    dir = kTowardHigher;
-                    v.up = phi(k, i);
-                    v.down = phi(k, i + 1);
-                    const bool no_far =
-                        g.INTERNAL_WEIR_CELL(k, i - 1) || k > g.BOTTOM_LAYER(i - 1) || u(k, i - 1) <= 0.0;
-                    v.far = no_far ? v.up : phi(k, i - 1);
-                    if (g.INTERNAL_WEIR_CELL(k, i)) v.down = v.up;
+                    v.up = phi_here(k);
+                    v.down = phi_next(k);
+                    const bool no_far = weir_prev(k) || k > kb_prev || u_prev(k) <= 0.0;
+                    v.far = no_far ? v.up : phi_prev(k);
+                    if (weir_here(k)) v.down = v.up;
                 } else {
-                    dir = kTowardLower;
-                    v.down = phi(k, i);
-                    v.up = phi(k, i + 1);
-                    const bool no_far = g.INTERNAL_WEIR_CELL(k, i + 1) || i == seg_down - 1 ||
-                                        k > g.BOTTOM_LAYER(i + 2) || u(k, i + 1) >= 0.0;
-                    v.far = no_far ? v.up : phi(k, i + 2);
-                    if (g.INTERNAL_WEIR_CELL(k, i)) v.up = v.far = v.down;
+                    v.down = phi_here(k);
+                    v.up = phi_next(k);
+                    const bool no_far = weir_next(k) || last_face || k > kb_after || u_next(k) >= 0.0;
+                    v.far = no_far ? v.up : phi_after(k);
+                    if (weir_here(k)) v.up = v.far = v.down;
                 }
                 const double s = toward_higher ? 1.0 : -1.0;
-                const double gradient = w.QH_GRAD_FAR(k, i, dir) * v.far + w.QH_GRAD_UP(k, i, dir) * v.up +
-                                        w.QH_GRAD_DOWN(k, i, dir) * v.down;
-                double face = quickest_face_value(v, horizontal_face_weights(w, k, i, dir), c, a);
+                const double gradient =
+                    toward_higher ? gradient_higher.of(v, k) : gradient_lower.of(v, k);
+                double face =
+                    quickest_face_value(v, toward_higher ? weights_higher.at(k) : weights_lower.at(k), c, a);
                 if constexpr (S == AdvectionScheme::ultimate)
                     face = ultimate_face_value(v, face, c, segment_curvature(w, toward_higher ? i : i + 1),
                                                toward_higher);
-                flux(k, i) = s * dif * gradient - uf * face;
+                flux_here(k) = s * dif * gradient - uf * face;
             }
         }
     }
@@ -117,15 +177,21 @@ void vertical_faces(const TransportGrid& g, const VerticalWeights& w, const View
                     const View<double, 2>& wv, const View<double, 2>& diffusivity, double dlt, std::int32_t kt,
                     std::int32_t seg_up, std::int32_t seg_down, View<double, 2>& vert_flux) {
     auto h = [&](std::int32_t k) { return g.LAYER_THICKNESS(k); };
+    const auto weights_down = vertical_column(w, kTowardHigher);
+    const auto weights_up = vertical_column(w, kTowardLower);
     for (std::int32_t i = seg_up; i <= seg_down; ++i) {
         const std::int32_t kb = g.BOTTOM_LAYER(i);
         if (kb <= kt) continue;
+        const auto p = phi.slice(i);
+        const auto w_here = wv.slice(i);
+        auto flux_here = vert_flux.slice(i);
         if constexpr (S == AdvectionScheme::upwind) {
             for (std::int32_t k = kt; k <= kb - 1; ++k) {
-                const double wf = wv(k, i);
-                vert_flux(k, i) = -wf * (wf >= 0.0 ? phi(k, i) : phi(k + 1, i));
+                const double wf = w_here(k);
+                flux_here(k) = -wf * (wf >= 0.0 ? p(k) : p(k + 1));
             }
         } else {
+            const auto dif_here = diffusivity.slice(i);
             const double hs = g.SURFACE_THICKNESS(i);
             // Curvature of the layer below the surface, whose upper spacing
             // is the surface cell's own centre distance.
@@ -136,18 +202,18 @@ void vertical_faces(const TransportGrid& g, const VerticalWeights& w, const View
                 below_surface = {cw.ratio, cw.next, cw.self, cw.prev};
             }
             for (std::int32_t k = kt; k <= kb - 1; ++k) {
-                const double wf = wv(k, i);
+                const double wf = w_here(k);
                 const bool toward_higher = wf >= 0.0;
                 FaceStencil v;
                 FaceWeights f;
                 double d;
                 CellCurvature curv;
                 if (toward_higher) {
-                    v.far = k == kt ? phi(kt, i) : phi(k - 1, i);
-                    v.up = phi(k, i);
-                    v.down = phi(k + 1, i);
+                    v.far = k == kt ? p(kt) : p(k - 1);
+                    v.up = p(k);
+                    v.down = p(k + 1);
                     if (k >= kt + 2) {
-                        f = vertical_face_weights(w, k, kTowardHigher);
+                        f = weights_down.at(k);
                         d = w.QV_CENTRE_DIST(k);
                     } else {
                         const FaceGeometry fg =
@@ -160,11 +226,11 @@ void vertical_faces(const TransportGrid& g, const VerticalWeights& w, const View
                         else if (k == kt + 1) curv = below_surface;
                     }
                 } else {
-                    v.down = phi(k, i);
-                    v.up = phi(k + 1, i);
-                    v.far = k == kb - 1 ? v.up : phi(k + 2, i);
+                    v.down = p(k);
+                    v.up = p(k + 1);
+                    v.far = k == kb - 1 ? v.up : p(k + 2);
                     if (k >= kt + 1) {
-                        f = vertical_face_weights(w, k, kTowardLower);
+                        f = weights_up.at(k);
                         d = w.QV_CENTRE_DIST(k);
                     } else {
                         const FaceGeometry fg = face_geometry(h(kt + 2), h(kt + 1), hs);
@@ -175,11 +241,11 @@ void vertical_faces(const TransportGrid& g, const VerticalWeights& w, const View
                         curv = k >= kt + 1 ? layer_curvature(w, k + 1) : below_surface;
                 }
                 const double c = dlt * wf / d;
-                const double a = dlt * diffusivity(k, i) / (d * d);
+                const double a = dlt * dif_here(k) / (d * d);
                 double face = quickest_face_value(v, f, c, a);
                 if constexpr (S == AdvectionScheme::ultimate)
                     face = ultimate_face_value(v, face, c, curv, toward_higher);
-                vert_flux(k, i) = -wf * face;
+                flux_here(k) = -wf * face;
             }
         }
     }
@@ -383,11 +449,17 @@ void implicit_vertical_coefficients(const TransportGrid& g, const View<double, 2
 void solve_tridiagonal(const View<double, 1>& lower, const View<double, 1>& diag, const View<double, 1>& upper,
                        std::int32_t first, std::int32_t last, View<double, 1> rhs, View<double, 1> pivot,
                        View<double, 1> gamma, View<double, 1> x) {
-    for (std::int32_t k = first; k <= last; ++k) rhs(k) = x(k);
+    rhs(first) = x(first);
     pivot(first) = diag(first);
-    for (std::int32_t k = first + 1; k <= last; ++k) pivot(k) = diag(k) - (lower(k) / pivot(k - 1)) * upper(k - 1);
     gamma(first) = rhs(first);
-    for (std::int32_t k = first + 1; k <= last; ++k) gamma(k) = rhs(k) - (lower(k) / pivot(k - 1)) * gamma(k - 1);
+    // One sweep for the pivots and the reduced right-hand side: both take the
+    // same multiplier lower(K) / pivot(K-1).
+    for (std::int32_t k = first + 1; k <= last; ++k) {
+        rhs(k) = x(k);
+        const double factor = lower(k) / pivot(k - 1);
+        pivot(k) = diag(k) - factor * upper(k - 1);
+        gamma(k) = rhs(k) - factor * gamma(k - 1);
+    }
     x(last) = gamma(last) / pivot(last);
     for (std::int32_t k = last - 1; k >= first; --k) x(k) = (gamma(k) - upper(k) * x(k + 1)) / pivot(k);
 }

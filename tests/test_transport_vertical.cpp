@@ -140,7 +140,7 @@ TEST(TransportImplicitVertical, ColumnsKeepTheirContentAndMatchDenseSolves) {
         SCOPED_TRACE(testing::Message() << "theta " << theta);
         auto m = columns(theta);
         zv::IMPLICIT_VERTICAL_COEFFICIENTS(*m);
-        const zv::TransportStorage& t = m->transport;
+        zv::TransportStorage& t = m->transport;
         const zv::Grid& g = m->grid;
         for (std::int32_t i = 2; i <= 5; ++i) {
             const std::int32_t kb = g.BOTTOM_LAYER(i);
