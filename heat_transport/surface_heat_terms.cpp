@@ -73,7 +73,7 @@ double sun_azimuth(double latitude, double declination, double hour_angle, doubl
 
 double topo_direction(std::int32_t j) { return PI * j * 0.11111111111111112; }
 
-double horizon_angle(const View<double, 2>& topo_angle, std::int32_t i, const View<double, 1>& direction,
+double horizon_angle(const View<const double, 2>& topo_angle, std::int32_t i, const View<const double, 1>& direction,
                      double az, double previous) {
     const double sector = TWO_PI * 0.05555555555555555;
     const auto interpolate = [&](std::int32_t k, std::int32_t next) {

@@ -55,7 +55,7 @@ double topo_direction(std::int32_t j);
 // (direction(k) < az <= direction(k + 1)), between the 18th and the first
 // angle from 340 to 360 degrees. An azimuth in no sector (exactly 0) gives
 // `previous`.
-double horizon_angle(const View<double, 2>& topo_angle, std::int32_t i, const View<double, 1>& direction,
+double horizon_angle(const View<const double, 2>& topo_angle, std::int32_t i, const View<const double, 1>& direction,
                      double az, double previous);
 
 // Fraction of the radiation the terrain takes from a sun behind the horizon.

@@ -101,8 +101,8 @@ inline CellCurvature layer_curvature(const VerticalWeights& w, std::int32_t k) {
 // computations.
 
 template <AdvectionScheme S>
-void horizontal_faces(const TransportGrid& g, const HorizontalWeights& w, const View<double, 2>& phi,
-                      const View<double, 2>& u, const View<double, 2>& diffusivity, double dlt, std::int32_t kt,
+void horizontal_faces(const TransportGrid& g, const HorizontalWeights& w, const View<const double, 2>& phi,
+                      const View<const double, 2>& u, const View<const double, 2>& diffusivity, double dlt, std::int32_t kt,
                       std::int32_t seg_up, std::int32_t seg_down, View<double, 2>& flux) {
     for (std::int32_t i = seg_up; i <= seg_down - 1; ++i) {
         const std::int32_t kb = g.BOTTOM_LAYER(i);
@@ -173,8 +173,8 @@ void horizontal_faces(const TransportGrid& g, const HorizontalWeights& w, const 
 }
 
 template <AdvectionScheme S>
-void vertical_faces(const TransportGrid& g, const VerticalWeights& w, const View<double, 2>& phi,
-                    const View<double, 2>& wv, const View<double, 2>& diffusivity, double dlt, std::int32_t kt,
+void vertical_faces(const TransportGrid& g, const VerticalWeights& w, const View<const double, 2>& phi,
+                    const View<const double, 2>& wv, const View<const double, 2>& diffusivity, double dlt, std::int32_t kt,
                     std::int32_t seg_up, std::int32_t seg_down, View<double, 2>& vert_flux) {
     auto h = [&](std::int32_t k) { return g.LAYER_THICKNESS(k); };
     const auto weights_down = vertical_column(w, kTowardHigher);
@@ -348,8 +348,8 @@ double ultimate_face_value(const FaceStencil& v, double qf, double c, const Cell
     return (v.up + bound) / 2.0;
 }
 
-void horizontal_face_fluxes(const TransportGrid& g, const HorizontalWeights& w, const View<double, 2>& phi,
-                            const View<double, 2>& u, const View<double, 2>& diffusivity, double dlt,
+void horizontal_face_fluxes(const TransportGrid& g, const HorizontalWeights& w, const View<const double, 2>& phi,
+                            const View<const double, 2>& u, const View<const double, 2>& diffusivity, double dlt,
                             AdvectionScheme scheme, std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
                             View<double, 2> flux) {
     switch (scheme) {
@@ -365,8 +365,8 @@ void horizontal_face_fluxes(const TransportGrid& g, const HorizontalWeights& w, 
     }
 }
 
-void vertical_face_fluxes(const TransportGrid& g, const VerticalWeights& w, const View<double, 2>& phi,
-                          const View<double, 2>& wv, const View<double, 2>& diffusivity, double dlt,
+void vertical_face_fluxes(const TransportGrid& g, const VerticalWeights& w, const View<const double, 2>& phi,
+                          const View<const double, 2>& wv, const View<const double, 2>& diffusivity, double dlt,
                           AdvectionScheme scheme, std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
                           View<double, 2> vert_flux) {
     switch (scheme) {
@@ -384,9 +384,9 @@ void vertical_face_fluxes(const TransportGrid& g, const VerticalWeights& w, cons
     }
 }
 
-void explicit_transport_update(const TransportGrid& g, const View<double, 2>& phi, const View<double, 2>& flux,
-                               const View<double, 2>& vert_flux, const View<double, 2>& source,
-                               const View<double, 2>& rate, bool add_rate, double theta, double dlt,
+void explicit_transport_update(const TransportGrid& g, const View<const double, 2>& phi, const View<const double, 2>& flux,
+                               const View<const double, 2>& vert_flux, const View<const double, 2>& source,
+                               const View<const double, 2>& rate, bool add_rate, double theta, double dlt,
                                std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
                                View<double, 2> phi_new) {
     const double explicit_share = 1.0 - theta;
@@ -412,9 +412,9 @@ void explicit_transport_update(const TransportGrid& g, const View<double, 2>& ph
     }
 }
 
-void implicit_vertical_coefficients(const TransportGrid& g, const View<double, 2>& wv,
-                                    const View<double, 2>& diffusivity, double theta, double dlt, std::int32_t kt,
-                                    std::int32_t seg_up, std::int32_t seg_down, TridiagonalSystem s) {
+void implicit_vertical_coefficients(const TransportGrid& g, const View<const double, 2>& wv,
+                                    const View<const double, 2>& diffusivity, double theta, double dlt, std::int32_t kt,
+                                    std::int32_t seg_up, std::int32_t seg_down, TridiagonalSystem& s) {
     for (std::int32_t i = seg_up; i <= seg_down; ++i) {
         const std::int32_t kb = g.BOTTOM_LAYER(i);
         // The interface above the row at hand: exchange E, advection a, width b.
@@ -446,7 +446,7 @@ void implicit_vertical_coefficients(const TransportGrid& g, const View<double, 2
     }
 }
 
-void solve_tridiagonal(const View<double, 1>& lower, const View<double, 1>& diag, const View<double, 1>& upper,
+void solve_tridiagonal(const View<const double, 1>& lower, const View<const double, 1>& diag, const View<const double, 1>& upper,
                        std::int32_t first, std::int32_t last, View<double, 1> rhs, View<double, 1> pivot,
                        View<double, 1> gamma, View<double, 1> x) {
     rhs(first) = x(first);
@@ -465,7 +465,7 @@ void solve_tridiagonal(const View<double, 1>& lower, const View<double, 1>& diag
 }
 
 void tridiagonal_solve(const TransportGrid& g, std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
-                       TridiagonalSystem s, View<double, 2> phi_new) {
+                       TridiagonalSystem& s, View<double, 2> phi_new) {
     for (std::int32_t i = seg_up; i <= seg_down; ++i) {
         if (g.ONE_LAYER(i)) continue;
         solve_tridiagonal(s.TRI_LOWER.slice(i), s.TRI_DIAG.slice(i), s.TRI_UPPER.slice(i), kt, g.BOTTOM_LAYER(i),
@@ -494,7 +494,7 @@ void VERTICAL_FACE_VALUES(Model& m) {
 
 void EXPLICIT_TRANSPORT_UPDATE(Model& m) {
     const RunControl& r = m.run;
-    const TransportPointers& p = m.trans;
+    TransportPointers& p = m.trans;
     explicit_transport_update(transport_grid(m, r.CUR_WB), p.TRANS_Q, m.hyd.HORIZ_FLUX, m.transport.VERT_FLUX,
                               p.TRANS_SOURCE, p.TRANS_RATE, m.opt.CONSTITUENTS_ON, m.opt.TRANSPORT_THETA(r.CUR_WB),
                               r.DLT, r.KT, r.SEG_UP, r.SEG_DOWN, p.TRANS_Q_NEW);
@@ -502,15 +502,15 @@ void EXPLICIT_TRANSPORT_UPDATE(Model& m) {
 
 void IMPLICIT_VERTICAL_COEFFICIENTS(Model& m) {
     const RunControl& r = m.run;
+    TridiagonalSystem s = tridiagonal_system(m);
     implicit_vertical_coefficients(transport_grid(m, r.CUR_WB), m.hyd.W, m.hyd.VERT_DIFFUSIVITY,
-                                   m.opt.TRANSPORT_THETA(r.CUR_WB), r.DLT, r.KT, r.SEG_UP, r.SEG_DOWN,
-                                   tridiagonal_system(m));
+                                   m.opt.TRANSPORT_THETA(r.CUR_WB), r.DLT, r.KT, r.SEG_UP, r.SEG_DOWN, s);
 }
 
 void TRIDIAGONAL_SOLVE(Model& m) {
     const RunControl& r = m.run;
-    tridiagonal_solve(transport_grid(m, r.CUR_WB), r.KT, r.SEG_UP, r.SEG_DOWN, tridiagonal_system(m),
-                      m.trans.TRANS_Q_NEW);
+    TridiagonalSystem s = tridiagonal_system(m);
+    tridiagonal_solve(transport_grid(m, r.CUR_WB), r.KT, r.SEG_UP, r.SEG_DOWN, s, m.trans.TRANS_Q_NEW);
 }
 
 void transport_branch(Model& m, VerticalSystem system) {

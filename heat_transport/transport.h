@@ -41,64 +41,64 @@ enum class AdvectionScheme { upwind, quickest, ultimate };
 // Geometry read by the kernels: views of the model's arrays (named as the
 // arrays are), the per-waterbody columns taken for the waterbody at hand.
 struct TransportGrid {
-    View<std::int32_t, 1> BOTTOM_LAYER;
-    View<bool, 1> ONE_LAYER;
-    View<bool, 2> INTERNAL_WEIR_CELL;
-    View<double, 1> SEG_LENGTH;
-    View<double, 1> SEG_LENGTH_AVG;
-    View<double, 1> LAYER_THICKNESS;    // of the waterbody
-    View<double, 1> LAYER_CENTRE_DIST;  // of the waterbody
-    View<double, 1> SURFACE_THICKNESS;    // surface cell at the end of the step
-    View<double, 1> SURFACE_CENTRE_DIST;  // from the surface cell to the layer below
-    View<double, 1> SURFACE_AREA;         // surface cross-section, start of the step
-    View<double, 1> SURFACE_AREA_NEW;     // the same at the end of the step
-    View<double, 1> BHRKT1;               // surface flow area of the downstream face
-    View<double, 2> BHR;                  // flow area of the face, below the surface
-    View<double, 2> CELL_AREA;            // cross-section of the cell, below the surface
-    View<double, 2> INTERFACE_WIDTH;      // width of the interface below the cell
+    View<const std::int32_t, 1> BOTTOM_LAYER;
+    View<const bool, 1> ONE_LAYER;
+    View<const bool, 2> INTERNAL_WEIR_CELL;
+    View<const double, 1> SEG_LENGTH;
+    View<const double, 1> SEG_LENGTH_AVG;
+    View<const double, 1> LAYER_THICKNESS;    // of the waterbody
+    View<const double, 1> LAYER_CENTRE_DIST;  // of the waterbody
+    View<const double, 1> SURFACE_THICKNESS;    // surface cell at the end of the step
+    View<const double, 1> SURFACE_CENTRE_DIST;  // from the surface cell to the layer below
+    View<const double, 1> SURFACE_AREA;         // surface cross-section, start of the step
+    View<const double, 1> SURFACE_AREA_NEW;     // the same at the end of the step
+    View<const double, 1> BHRKT1;               // surface flow area of the downstream face
+    View<const double, 2> BHR;                  // flow area of the face, below the surface
+    View<const double, 2> CELL_AREA;            // cross-section of the cell, below the surface
+    View<const double, 2> INTERFACE_WIDTH;      // width of the interface below the cell
 };
 
 // Start-up interpolation weights of the horizontal faces (layer x segment x
 // direction, direction 1 toward I+1 and 2 toward I) and the limiter
 // curvature of each segment.
 struct HorizontalWeights {
-    View<double, 3> QH_UP_SQ;
-    View<double, 3> QH_LIN_UP;
-    View<double, 3> QH_LIN_DOWN;
-    View<double, 3> QH_DEN_FAR;
-    View<double, 3> QH_DEN_UP;
-    View<double, 3> QH_DEN_DOWN;
-    View<double, 3> QH_NUM_FAR;
-    View<double, 3> QH_NUM_UP;
-    View<double, 3> QH_NUM_DOWN;
-    View<double, 3> QH_GRAD_FAR;
-    View<double, 3> QH_GRAD_UP;
-    View<double, 3> QH_GRAD_DOWN;
-    View<double, 2> QH_CENTRE_DIST;
-    View<double, 1> QH_CURV_RATIO;
-    View<double, 1> QH_CURV_NEXT;
-    View<double, 1> QH_CURV_SELF;
-    View<double, 1> QH_CURV_PREV;
+    View<const double, 3> QH_UP_SQ;
+    View<const double, 3> QH_LIN_UP;
+    View<const double, 3> QH_LIN_DOWN;
+    View<const double, 3> QH_DEN_FAR;
+    View<const double, 3> QH_DEN_UP;
+    View<const double, 3> QH_DEN_DOWN;
+    View<const double, 3> QH_NUM_FAR;
+    View<const double, 3> QH_NUM_UP;
+    View<const double, 3> QH_NUM_DOWN;
+    View<const double, 3> QH_GRAD_FAR;
+    View<const double, 3> QH_GRAD_UP;
+    View<const double, 3> QH_GRAD_DOWN;
+    View<const double, 2> QH_CENTRE_DIST;
+    View<const double, 1> QH_CURV_RATIO;
+    View<const double, 1> QH_CURV_NEXT;
+    View<const double, 1> QH_CURV_SELF;
+    View<const double, 1> QH_CURV_PREV;
 };
 
 // Start-up interpolation weights of the layer interfaces of one waterbody
 // (layer x direction, direction 1 downward and 2 upward) and the limiter
 // curvature of each layer.
 struct VerticalWeights {
-    View<double, 2> QV_UP_SQ;
-    View<double, 2> QV_LIN_UP;
-    View<double, 2> QV_LIN_DOWN;
-    View<double, 2> QV_DEN_FAR;
-    View<double, 2> QV_DEN_UP;
-    View<double, 2> QV_DEN_DOWN;
-    View<double, 2> QV_NUM_FAR;
-    View<double, 2> QV_NUM_UP;
-    View<double, 2> QV_NUM_DOWN;
-    View<double, 1> QV_CENTRE_DIST;
-    View<double, 1> QV_CURV_RATIO;
-    View<double, 1> QV_CURV_NEXT;
-    View<double, 1> QV_CURV_SELF;
-    View<double, 1> QV_CURV_PREV;
+    View<const double, 2> QV_UP_SQ;
+    View<const double, 2> QV_LIN_UP;
+    View<const double, 2> QV_LIN_DOWN;
+    View<const double, 2> QV_DEN_FAR;
+    View<const double, 2> QV_DEN_UP;
+    View<const double, 2> QV_DEN_DOWN;
+    View<const double, 2> QV_NUM_FAR;
+    View<const double, 2> QV_NUM_UP;
+    View<const double, 2> QV_NUM_DOWN;
+    View<const double, 1> QV_CENTRE_DIST;
+    View<const double, 1> QV_CURV_RATIO;
+    View<const double, 1> QV_CURV_NEXT;
+    View<const double, 1> QV_CURV_SELF;
+    View<const double, 1> QV_CURV_PREV;
 };
 
 // The implicit vertical system of every column (layer x segment) and the
@@ -165,8 +165,8 @@ double ultimate_face_value(const FaceStencil& v, double qf, double c, const Cell
 // value; a weir at (K, i) makes the downstream value the upstream one
 // (flow toward i+1) or every value the downstream one (flow toward i).
 // Faces at the branch ends are not written.
-void horizontal_face_fluxes(const TransportGrid& g, const HorizontalWeights& w, const View<double, 2>& phi,
-                            const View<double, 2>& u, const View<double, 2>& diffusivity, double dlt,
+void horizontal_face_fluxes(const TransportGrid& g, const HorizontalWeights& w, const View<const double, 2>& phi,
+                            const View<const double, 2>& u, const View<const double, 2>& diffusivity, double dlt,
                             AdvectionScheme scheme, std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
                             View<double, 2> flux);
 
@@ -179,8 +179,8 @@ void horizontal_face_fluxes(const TransportGrid& g, const HorizontalWeights& w, 
 // surface interface with downward flow takes the surface value as its far
 // value and the neutral curvature, the interface above the bottom with
 // upward flow the bottom value as its far value.
-void vertical_face_fluxes(const TransportGrid& g, const VerticalWeights& w, const View<double, 2>& phi,
-                          const View<double, 2>& wv, const View<double, 2>& diffusivity, double dlt,
+void vertical_face_fluxes(const TransportGrid& g, const VerticalWeights& w, const View<const double, 2>& phi,
+                          const View<const double, 2>& wv, const View<const double, 2>& diffusivity, double dlt,
                           AdvectionScheme scheme, std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
                           View<double, 2> vert_flux);
 
@@ -197,9 +197,9 @@ void vertical_face_fluxes(const TransportGrid& g, const VerticalWeights& w, cons
 // end faces alone. The surface has no flux, and neither has the bed: the
 // interface below the bottom cell is not part of the water column, whatever
 // vert_flux holds there.
-void explicit_transport_update(const TransportGrid& g, const View<double, 2>& phi, const View<double, 2>& flux,
-                               const View<double, 2>& vert_flux, const View<double, 2>& source,
-                               const View<double, 2>& rate, bool add_rate, double theta, double dlt,
+void explicit_transport_update(const TransportGrid& g, const View<const double, 2>& phi, const View<const double, 2>& flux,
+                               const View<const double, 2>& vert_flux, const View<const double, 2>& source,
+                               const View<const double, 2>& rate, bool add_rate, double theta, double dlt,
                                std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
                                View<double, 2> phi_new);
 
@@ -214,9 +214,9 @@ void explicit_transport_update(const TransportGrid& g, const View<double, 2>& ph
 // interface above, the bottom row none below. Each interface moves as much
 // out of one cell as into the other, so the solution keeps the column's
 // content. A segment of one layer gets its surface row alone.
-void implicit_vertical_coefficients(const TransportGrid& g, const View<double, 2>& wv,
-                                    const View<double, 2>& diffusivity, double theta, double dlt, std::int32_t kt,
-                                    std::int32_t seg_up, std::int32_t seg_down, TridiagonalSystem s);
+void implicit_vertical_coefficients(const TransportGrid& g, const View<const double, 2>& wv,
+                                    const View<const double, 2>& diffusivity, double theta, double dlt, std::int32_t kt,
+                                    std::int32_t seg_up, std::int32_t seg_down, TridiagonalSystem& s);
 
 // Solves the tridiagonal system of rows first .. last by elimination
 // without pivoting (Thomas):
@@ -226,7 +226,7 @@ void implicit_vertical_coefficients(const TransportGrid& g, const View<double, 2
 //   x(last) = gamma(last) / pivot(last), x(K) = (gamma(K) - upper(K) x(K+1)) / pivot(K).
 // x holds the right-hand side on entry (copied into rhs) and the solution
 // on return; lower, diag and upper are not written.
-void solve_tridiagonal(const View<double, 1>& lower, const View<double, 1>& diag, const View<double, 1>& upper,
+void solve_tridiagonal(const View<const double, 1>& lower, const View<const double, 1>& diag, const View<const double, 1>& upper,
                        std::int32_t first, std::int32_t last, View<double, 1> rhs, View<double, 1> pivot,
                        View<double, 1> gamma, View<double, 1> x);
 
@@ -234,7 +234,7 @@ void solve_tridiagonal(const View<double, 1>& lower, const View<double, 1>& diag
 // one layer: each column's system, rows kt .. BOTTOM_LAYER(i), solved in
 // place on phi_new. A column of one layer keeps its explicit value.
 void tridiagonal_solve(const TransportGrid& g, std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
-                       TridiagonalSystem s, View<double, 2> phi_new);
+                       TridiagonalSystem& s, View<double, 2> phi_new);
 
 // The adapters: the current branch (CUR_WB, KT, SEG_UP, SEG_DOWN set by the
 // branch sweep), the scheme of waterbody CUR_WB, the field pointed at by the

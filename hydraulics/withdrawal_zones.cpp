@@ -29,7 +29,7 @@ double zone_height(const WithdrawalColumn& c, double factor, double drho, double
 
 bool treated_as_point_sink(bool point, double width) { return point || !(width > 0.0); }
 
-WithdrawalOutlet place_withdrawal_outlet(const View<double, 1>& layer_top, const WithdrawalColumn& c) {
+WithdrawalOutlet place_withdrawal_outlet(const View<const double, 1>& layer_top, const WithdrawalColumn& c) {
     const auto E = [&](std::int32_t k) { return layer_top(k) - c.shift; };
     WithdrawalOutlet z;
     std::int32_t ko = c.kb;
@@ -60,8 +60,8 @@ WithdrawalOutlet place_withdrawal_outlet(const View<double, 1>& layer_top, const
     return z;
 }
 
-WithdrawalZone withdrawal_zone(const View<double, 1>& layer_top, const View<double, 1>& rho,
-                               const View<double, 1>& area, double surface_area, const WithdrawalColumn& c,
+WithdrawalZone withdrawal_zone(const View<const double, 1>& layer_top, const View<const double, 1>& rho,
+                               const View<const double, 1>& area, double surface_area, const WithdrawalColumn& c,
                                const WithdrawalOutlet& outlet, View<double, 1> weight) {
     const auto E = [&](std::int32_t k) { return layer_top(k) - c.shift; };
     const std::int32_t ko = outlet.ko, ku = outlet.search_top, kl = outlet.search_bottom;
@@ -153,7 +153,7 @@ void OUTLET_WITHDRAWAL_PROFILE(Model& m, std::int32_t js) {
     c.floor_level = g.LAYER_ELEVATION(c.kb + 1, std::min(d + 1, m.dim.NSEGMENT)) - c.shift;
     c.lateral = false;
 
-    const View<double, 1> layer_top = g.LAYER_ELEVATION.slice(d);
+    const View<const double, 1> layer_top = g.LAYER_ELEVATION.slice(d);
     const WithdrawalOutlet outlet = place_withdrawal_outlet(layer_top, c);
     const WithdrawalZone z = withdrawal_zone(layer_top, m.hyd.RHO.slice(d), g.BHR.slice(d),
                                              g.SURFACE_AREA_FACE(d), c, outlet, weight);
@@ -191,7 +191,7 @@ void LATERAL_WITHDRAWAL_PROFILE(Model& m, std::int32_t n) {
     c.floor_level = g.LAYER_ELEVATION(c.kb + 1, i);
     c.lateral = true;
 
-    const View<double, 1> layer_top = g.LAYER_ELEVATION.slice(i);
+    const View<const double, 1> layer_top = g.LAYER_ELEVATION.slice(i);
     const WithdrawalOutlet outlet = place_withdrawal_outlet(layer_top, c);
     if (c.q == 0.0) {
         b.WD_ZONE_TOP(n) = outlet.search_top;

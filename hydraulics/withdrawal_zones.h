@@ -57,7 +57,7 @@ struct WithdrawalOutlet {
 // surface layer moves to the surface; an outlet layer below the bottom limit
 // is replaced by the surface layer at the surface. The search limits are then
 // widened to hold the outlet layer.
-WithdrawalOutlet place_withdrawal_outlet(const View<double, 1>& layer_top, const WithdrawalColumn& c);
+WithdrawalOutlet place_withdrawal_outlet(const View<const double, 1>& layer_top, const WithdrawalColumn& c);
 
 // The layers that share the flow and the sum of their weights.
 struct WithdrawalZone {
@@ -81,8 +81,8 @@ struct WithdrawalZone {
 // weight of layer k is |1 - ((rho(k) - rho(ko)) / D)^2| x area(k), the area
 // of the surface layer kt being `surface_area`. All weights 0 give every
 // layer of the zone 1 / (its number of layers) and a total of 1.
-WithdrawalZone withdrawal_zone(const View<double, 1>& layer_top, const View<double, 1>& rho,
-                               const View<double, 1>& area, double surface_area, const WithdrawalColumn& c,
+WithdrawalZone withdrawal_zone(const View<const double, 1>& layer_top, const View<const double, 1>& rho,
+                               const View<const double, 1>& area, double surface_area, const WithdrawalColumn& c,
                                const WithdrawalOutlet& outlet, View<double, 1> weight);
 
 // Outlet structure js of branch CUR_BR at the downstream face of segment

@@ -31,8 +31,8 @@ void take_part(double& next_input_day, double next_day) {
     if (next_day < next_input_day) next_input_day = next_day;
 }
 
-void copy_listed(const View<double, 2>& current, const View<double, 2>* old,
-                 const View<double, 2>& next, const View<std::int32_t, 2>& list,
+void copy_listed(View<double, 2> current, View<double, 2>* old,
+                 const View<const double, 2>& next, const View<const std::int32_t, 2>& list,
                  std::int32_t count, std::int32_t column) {
     for (std::int32_t k = 1; k <= count; ++k) {
         const std::int32_t jc = list(k, column);
@@ -95,7 +95,7 @@ void advance_tributary(Model& m, std::int32_t jt, double& next_input_day) {
     take_part(next_input_day, s.TTR_NEXT_DAY(jt));
 
     if (s.CTR_FILE_ON(jt)) {
-        const View<double, 2> old = s.CTR_OLD.view();
+        View<double, 2> old = s.CTR_OLD;
         advance(
             jday, s.CTR_NEXT_DAY(jt), &s.CTR_OLD_DAY(jt),
             [&] { copy_listed(b.CTR, &old, s.CTR_NEXT, b.CTR_LIST, b.CTR_COUNT(jt), jt); },
@@ -121,8 +121,8 @@ void advance_one_value(Model& m, std::int32_t unit, double& next_day, double& ol
 }
 
 void advance_concentrations(Model& m, std::int32_t unit, double& next_day, double& old_day,
-                            const View<double, 2>& current, const View<double, 2>* old,
-                            const View<double, 2>& next, const View<std::int32_t, 2>& list,
+                            View<double, 2> current, View<double, 2>* old,
+                            View<double, 2> next, const View<const std::int32_t, 2>& list,
                             std::int32_t count, std::int32_t jb, double& next_input_day) {
     advance(
         m.run.JDAY, next_day, &old_day,
@@ -139,10 +139,10 @@ void advance_concentrations(Model& m, std::int32_t unit, double& next_day, doubl
 void advance_head(Model& m, std::int32_t jb, std::int32_t kb, std::int32_t el_unit,
                   std::int32_t t_unit, std::int32_t c_unit, double& el_next_day,
                   double& el_old_day, double& el_next, double& el_current, double& el_old,
-                  double& t_next_day, double& t_old_day, const View<double, 2>& t_next,
-                  const View<double, 2>& t_current, const View<double, 2>& t_old,
-                  double& c_next_day, double& c_old_day, const View<double, 3>& c_next,
-                  const View<double, 3>& c_current, const View<double, 3>& c_old,
+                  double& t_next_day, double& t_old_day, View<double, 2> t_next,
+                  View<double, 2> t_current, View<double, 2> t_old,
+                  double& c_next_day, double& c_old_day, View<double, 3> c_next,
+                  View<double, 3> c_current, View<double, 3> c_old,
                   double& next_input_day) {
     const std::int32_t last_layer = m.dim.NLAYER - 1;
     advance_one_value(m, el_unit, el_next_day, el_old_day, el_next, el_current, &el_old,
@@ -191,7 +191,7 @@ void advance_branch(Model& m, std::int32_t jw, std::int32_t jb, double& next_inp
         advance_one_value(m, s.TIN_UNIT(jb), s.TIN_NEXT_DAY(jb), s.TIN_OLD_DAY(jb),
                           s.TIN_NEXT(jb), b.TIN_INPUT(jb), &s.TIN_OLD(jb), next_input_day);
         if (s.CIN_FILE_ON(jb)) {
-            const View<double, 2> old = s.CIN_OLD.view();
+            View<double, 2> old = s.CIN_OLD;
             advance_concentrations(m, s.CIN_UNIT(jb), s.CIN_NEXT_DAY(jb), s.CIN_OLD_DAY(jb),
                                    b.CIN_INPUT, &old, s.CIN_NEXT, b.CIN_LIST, b.CIN_COUNT(jb), jb,
                                    next_input_day);
@@ -216,7 +216,7 @@ void advance_branch(Model& m, std::int32_t jw, std::int32_t jb, double& next_inp
         advance_one_value(m, s.TDTR_UNIT(jb), s.TDTR_NEXT_DAY(jb), s.TDTR_OLD_DAY(jb),
                           s.TDTR_NEXT(jb), b.TDTR(jb), &s.TDTR_OLD(jb), next_input_day);
         if (s.CDT_FILE_ON(jb)) {
-            const View<double, 2> old = s.CDT_OLD.view();
+            View<double, 2> old = s.CDT_OLD;
             advance_concentrations(m, s.CDT_UNIT(jb), s.CDT_NEXT_DAY(jb), s.CDT_OLD_DAY(jb),
                                    b.CDT, &old, s.CDT_NEXT, b.CDT_LIST, b.CDT_COUNT(jb), jb,
                                    next_input_day);

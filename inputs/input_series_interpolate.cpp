@@ -29,8 +29,9 @@ double direction_between(double r, double old, double next) {
 }
 
 // Only the constituents that the file gives (none when it is not read).
-void interpolate_listed(double r, const View<double, 2>& current, const View<double, 2>& old,
-                        const View<double, 2>& next, const View<std::int32_t, 2>& list,
+void interpolate_listed(double r, View<double, 2> current, const View<const double, 2>& old,
+                        const View<const double, 2>& next,
+                        const View<const std::int32_t, 2>& list,
                         std::int32_t count, std::int32_t column) {
     for (std::int32_t k = 1; k <= count; ++k) {
         const std::int32_t jc = list(k, column);
@@ -42,10 +43,10 @@ void interpolate_listed(double r, const View<double, 2>& current, const View<dou
 // concentrations of the active constituents.
 void interpolate_head(Model& m, std::int32_t jb, double jday, double el_next_day,
                       double el_old_day, double& el, double el_old, double el_next,
-                      double t_next_day, double t_old_day, const View<double, 2>& t,
-                      const View<double, 2>& t_old, const View<double, 2>& t_next,
-                      double c_next_day, double c_old_day, const View<double, 3>& c,
-                      const View<double, 3>& c_old, const View<double, 3>& c_next) {
+                      double t_next_day, double t_old_day, View<double, 2> t,
+                      const View<const double, 2>& t_old, const View<const double, 2>& t_next,
+                      double c_next_day, double c_old_day, View<double, 3> c,
+                      const View<const double, 3>& c_old, const View<const double, 3>& c_next) {
     InputSeriesStorage& s = m.inputs;
     const Constituents& con = m.con;
     if (m.opt.CONSTITUENTS_ON) s.CONC_RATIO = ratio(c_next_day, c_old_day, jday);

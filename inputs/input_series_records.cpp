@@ -104,7 +104,7 @@ void read_wrapped(Model& m, std::int32_t unit, RecordNeed need, double& day, dou
 }
 
 void read_concentrations(Model& m, std::int32_t unit, RecordNeed need, double& day,
-                         const View<double, 2>& next, const View<std::int32_t, 2>& list,
+                         View<double, 2> next, const View<const std::int32_t, 2>& list,
                          std::int32_t count, std::int32_t column) {
     InputSeriesStorage& s = m.inputs;
     expect_record(m, unit, need, day);
@@ -120,7 +120,7 @@ void read_concentrations(Model& m, std::int32_t unit, RecordNeed need, double& d
 }
 
 void read_head_concentrations(Model& m, std::int32_t unit, RecordNeed need, double& day,
-                              const View<double, 3>& next, std::int32_t branch, std::int32_t kb) {
+                              View<double, 3> next, std::int32_t branch, std::int32_t kb) {
     const Constituents& c = m.con;
     bool first = true;
     for (std::int32_t j = 1; j <= c.N_ACTIVE; ++j) {

@@ -67,7 +67,7 @@ void read_wrapped(Model& m, std::int32_t unit, RecordNeed need, double& day, dou
 // put at constituent list(k, column) of next(., column); constituents with
 // the short name "AGE" take no value.
 void read_concentrations(Model& m, std::int32_t unit, RecordNeed need, double& day,
-                         const View<double, 2>& next, const View<std::int32_t, 2>& list,
+                         View<double, 2> next, const View<const std::int32_t, 2>& list,
                          std::int32_t count, std::int32_t column);
 
 // One group of head concentration records: one record per active
@@ -75,7 +75,7 @@ void read_concentrations(Model& m, std::int32_t unit, RecordNeed need, double& d
 // one counts) and the values of layers 2..kb, into next(2..kb, jc, branch).
 // A group of no records leaves the series without a further record.
 void read_head_concentrations(Model& m, std::int32_t unit, RecordNeed need, double& day,
-                              const View<double, 3>& next, std::int32_t branch, std::int32_t kb);
+                              View<double, 3> next, std::int32_t branch, std::int32_t kb);
 
 // The family readers.
 void read_wind_shelter_record(Model& m, RecordNeed need);

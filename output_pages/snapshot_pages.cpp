@@ -93,9 +93,10 @@ private:
     template <class Value>
     void field_page(std::string_view cell_layout, std::string_view label, std::string_view title,
                     Value value);
-    void limiting_page(std::string_view title, std::int32_t group, const View<double, 2>& light,
-                       const View<double, 2>& silica, const View<double, 2>& nitrogen,
-                       const View<double, 2>& phosphorus);
+    void limiting_page(std::string_view title, std::int32_t group,
+                       const View<const double, 2>& light, const View<const double, 2>& silica,
+                       const View<const double, 2>& nitrogen,
+                       const View<const double, 2>& phosphorus);
 
     Model& m_;
     std::int32_t wb_;
@@ -226,7 +227,7 @@ void Pages::field_pages() {
     const double dlt = m.run.DLT;
     for (std::int32_t j = 1; j <= NHYDROOUT; ++j) {
         if (!o.HYDRO_PRINT(j, wb_)) continue;
-        const View<double, 2> q = m.hyd.HYDRO_QUANTITY.slice(j);
+        const View<const double, 2> q = m.hyd.HYDRO_QUANTITY.slice(j);
         // Quantities 7 to 15 are printed times the step; 1 to 6 as stored
         // (a factor of 1.0 changes no value).
         const double factor = j >= 7 ? dlt : 1.0;
@@ -237,12 +238,12 @@ void Pages::field_pages() {
     }
     if (!m.opt.CONSTITUENTS_ON) return;
 
-    Constituents& c = m.con;
+    const Constituents& c = m.con;
     for (std::int32_t n = 1; n <= c.N_ACTIVE; ++n) {
         const std::int32_t jc = c.ACTIVE_INDEX(n);
         m.run.CUR_CON = jc;
         if (!o.CONST_PRINT(jc, wb_)) continue;
-        const View<double, 2> conc = c.CONC.slice(jc);
+        const View<const double, 2> conc = c.CONC.slice(jc);
         const double mult = c.CONST_MULTIPLIER(jc);
         Title title;
         title << " hours   " << c.CONST_NAME(jc).view();
@@ -251,7 +252,7 @@ void Pages::field_pages() {
     }
     for (std::int32_t j = 1; j <= NDERIVED; ++j) {
         if (!o.DERIVED_PRINT(j, wb_)) continue;
-        const View<double, 2> d = c.DERIVED.slice(j);
+        const View<const double, 2> d = c.DERIVED.slice(j);
         const double mult = c.DERIVED_MULTIPLIER(j);
         Title title;
         title << " hours    " << c.DERIVED_NAME(j).view();
@@ -263,7 +264,7 @@ void Pages::field_pages() {
                    [&](std::int32_t k, std::int32_t s) { return c.SEDIMENT(k, s); });
     for (std::int32_t e = 1; e <= m.dim.NEPIPHYTON; ++e) {
         if (!o.EPI_PRINT(wb_, e)) continue;
-        const View<double, 2> area = c.EPI_AREA.slice(e);
+        const View<const double, 2> area = c.EPI_AREA.slice(e);
         field_page("(F10.2)", label, " hours     Epiphyton, g/m^2",
                    [&](std::int32_t k, std::int32_t s) { return area(k, s); });
     }
@@ -271,9 +272,10 @@ void Pages::field_pages() {
 
 // --------------------------------------------------- limiting-factor pages
 
-void Pages::limiting_page(std::string_view title, std::int32_t group, const View<double, 2>& light,
-                          const View<double, 2>& silica, const View<double, 2>& nitrogen,
-                          const View<double, 2>& phosphorus) {
+void Pages::limiting_page(std::string_view title, std::int32_t group,
+                          const View<const double, 2>& light, const View<const double, 2>& silica,
+                          const View<const double, 2>& nitrogen,
+                          const View<const double, 2>& phosphorus) {
     page_head();
     const Grid& g = m_.grid;
     const std::int32_t nseg = m_.dim.NSEGMENT;

@@ -48,6 +48,25 @@ struct CaseSpec {
     double horizontal_viscosity = 1.0;
     bool vector_file = true;
     bool console_line = true;
+    DeckSources sources;
+    // Flow through the basins (FlowPlan); empty: a constant `inflow` into
+    // every branch, no structures, nothing fed, 10 C everywhere.
+    std::vector<FlowSeries> inflow_series;               // per branch
+    std::vector<std::vector<OutletStructure>> outlets;   // per branch
+    std::vector<int> fed_by;                             // per branch
+    std::vector<double> temperature;                     // per waterbody
+    FlowTransfer transfer;
+
+    double temperature_of(int w) const {
+        return w <= static_cast<int>(temperature.size()) ? temperature[static_cast<std::size_t>(w - 1)]
+                                                         : kTemperature;
+    }
+    const std::vector<OutletStructure>& outlets_of(int b) const {
+        static const std::vector<OutletStructure> none;
+        return b <= static_cast<int>(outlets.size()) ? outlets[static_cast<std::size_t>(b - 1)] : none;
+    }
+    int fed_by_of(int b) const { return b <= static_cast<int>(fed_by.size()) ? fed_by[static_cast<std::size_t>(b - 1)] : 0; }
+    int lowest_layer() const { return shape.layers + 1; }
 };
 
 std::string trimmed_name(const Deck& deck, const char* field, const std::vector<int>& index) {
@@ -58,6 +77,29 @@ std::string trimmed_name(const Deck& deck, const char* field, const std::vector<
 
 std::vector<SeriesRecord> constant_records(const HydroDeck& d, std::vector<double> values) {
     return {{d.start_day, values}, {d.end_day + 1.0, values}};
+}
+
+// The records of a series file holding the given series side by side: one
+// record on every day on which one of them has a record (and on the start
+// day), each value the series' flow on that day, and a last record past the
+// end day. The model's reading of the file gives back every series: a flow
+// held between records is held at the added days, and a linearly varying
+// one is sampled on the lines it follows.
+std::vector<SeriesRecord> series_records(const HydroDeck& d, const std::vector<const FlowSeries*>& series) {
+    std::vector<double> days = {d.start_day};
+    for (const FlowSeries* f : series)
+        for (const auto& r : f->records)
+            if (r[0] > d.start_day && r[0] <= d.end_day) days.push_back(r[0]);
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    days.push_back(d.end_day + 1.0);
+    std::vector<SeriesRecord> records;
+    for (double day : days) {
+        SeriesRecord r{day, {}};
+        for (const FlowSeries* f : series) r.values.push_back(f->at(std::min(day, d.end_day)));
+        records.push_back(std::move(r));
+    }
+    return records;
 }
 
 // The elevation of the bottom of the grid in active segment s (1-based from
@@ -97,6 +139,7 @@ int branch_first(const CaseSpec& c, int b) { return (b - 1) * (c.shape.segments 
 int branch_last(const CaseSpec& c, int b) { return branch_first(c, b) + c.shape.segments - 1; }
 bool first_of_waterbody(const CaseSpec& c, int b) { return (b - 1) % c.branches == 0; }
 bool last_of_waterbody(const CaseSpec& c, int b) { return b % c.branches == 0; }
+int waterbody_of(const CaseSpec& c, int b) { return (b - 1) / c.branches + 1; }
 
 DeckPlan control_plan(const CaseSpec& c) {
     const int nbr = c.waterbodies * c.branches;
@@ -104,9 +147,14 @@ DeckPlan control_plan(const CaseSpec& c) {
     p.NWBODY = c.waterbodies;
     p.NBRANCH = nbr;
     p.NLAYER = c.shape.layers + 2;
+    const DeckSources& src = c.sources;
+    p.NTRIBUTARY = static_cast<int>(src.tributaries.size());
+    p.NWITHDRAWAL = static_cast<int>(src.withdrawals.size());
     p.segments_per_branch = c.shape.segments;
     p.branches_per_wbody.assign(static_cast<std::size_t>(c.waterbodies), c.branches);
     p.structures.assign(static_cast<std::size_t>(nbr), 0);
+    for (int b = 1; b <= nbr; ++b)
+        p.structures[static_cast<std::size_t>(b - 1)] = static_cast<int>(c.outlets_of(b).size());
 
     p.set("END_DAY", kStartDay + c.run.days);
     p.set_all("STEP_MAX", c.run.step_max);
@@ -114,23 +162,67 @@ DeckPlan control_plan(const CaseSpec& c) {
     p.set("STEP_MIN", 1.0);
 
     for (int b = 1; b <= nbr; ++b) {
-        // Nothing joins the waterbodies: the first branch of each has a flow
-        // boundary upstream, the last a wall or an external head downstream.
-        // Inside a waterbody each branch continues the one before it.
+        // Nothing joins the waterbodies but the structures that feed a
+        // branch: the first branch of each has a flow boundary upstream (or
+        // the last segment of the branch feeding it, negated), the last a
+        // wall or an external head downstream. Inside a waterbody each
+        // branch continues the one before it.
         const int down_end = c.downstream_head ? -1 : 0;
-        p.set("BR_UP_HEAD_SEG", {b}, first_of_waterbody(c, b) ? 0 : branch_last(c, b - 1));
+        const int up_end = c.fed_by_of(b) > 0 ? -branch_last(c, c.fed_by_of(b)) : 0;
+        p.set("BR_UP_HEAD_SEG", {b}, first_of_waterbody(c, b) ? up_end : branch_last(c, b - 1));
         p.set("BR_DOWN_HEAD_SEG", {b}, last_of_waterbody(c, b) ? down_end : branch_first(c, b + 1));
         p.set("MIN_LAYERS", {b}, 1);
         p.set("BR_SLOPE", {b}, c.slope);
+        if (b <= static_cast<int>(c.inflow_series.size()))
+            p.set("BR_INTERPOLATE_WORD_1", {b},
+                  word(c.inflow_series[static_cast<std::size_t>(b - 1)].interpolated ? "ON" : "OFF"));
+        const std::vector<OutletStructure>& outlets = c.outlets_of(b);
+        for (int s = 1; s <= static_cast<int>(outlets.size()); ++s) {
+            const OutletStructure& o = outlets[static_cast<std::size_t>(s - 1)];
+            p.set("STR_INTERPOLATE_WORD", {s, b}, word(o.flow.interpolated ? "ON" : "OFF"));
+            p.set("STR_TOP_LAYER_LIST", {s, b}, o.top_layer);
+            p.set("STR_BOTTOM_LAYER_LIST", {s, b}, o.bottom_layer > 0 ? o.bottom_layer : c.lowest_layer());
+            p.set("STR_SINK_TYPE_LIST", {s, b}, word(o.line_sink ? "LINE" : "POINT"));
+            p.set("STR_WIDTH_LIST", {s, b}, o.width);
+            // Half-way between the bed and the surface at the end of the branch.
+            const double mid =
+                bed_elevation(c, c.shape.segments) + 0.5 * (c.shape.layers * c.shape.layer_thickness - c.surface_depth);
+            p.set("STR_ELEVATION_LIST", {s, b}, o.elevation != 0.0 ? o.elevation : rounded_elevation(mid));
+        }
     }
+    const FlowTransfer& t = c.transfer;
+    p.set("TRANSFER_SOURCE_BRANCH", t.source);
+    p.set("TRANSFER_RECEIVING_BRANCH", t.receiving);
+    p.set("REVERSE_TOP_LAYER", t.reverse_top);
+    p.set("REVERSE_BOTTOM_LAYER", t.reverse_bottom > 0 ? t.reverse_bottom : c.lowest_layer());
+    p.set("TRANSFER_TOP_LAYER", t.top);
+    p.set("TRANSFER_BOTTOM_LAYER", t.bottom > 0 ? t.bottom : c.lowest_layer());
     for (int w = 1; w <= c.waterbodies; ++w) {
         p.set("WB_BOTTOM_ELEVATION", {w}, c.shape.bottom_elevation);
-        p.set("WB_INITIAL_TEMPERATURE", {w}, kTemperature);
+        p.set("WB_INITIAL_TEMPERATURE", {w}, c.temperature_of(w));
         p.set("HEAT_OFF_WORD", {w}, word("OFF"));
         p.set("HORIZ_EDDY_VISCOSITY", {w}, c.horizontal_viscosity);
         p.set("HORIZ_DIFFUSIVITY", {w}, c.horizontal_viscosity);
         p.set("FRICTION_WORD", {w}, c.manning ? word("MANN") : word("CHEZ"));
         if (c.vector_file) p.set("VECTOR_WORD", {w}, word("ON"));
+        p.set("EVAPORATION_WORD", {w}, word(src.evaporation ? "ON" : "OFF"));
+        p.set("PRECIPITATION_WORD", {w}, word(src.precipitation != 0.0 ? "ON" : "OFF"));
+    }
+    for (int b = 1; b <= nbr; ++b)
+        p.set("DTRIB_WORD", {b}, word(src.distributed_inflow != 0.0 ? "ON" : "OFF"));
+    for (int t = 1; t <= p.NTRIBUTARY; ++t) {
+        const DeckTributary& tr = src.tributaries[static_cast<std::size_t>(t - 1)];
+        p.set("TRIB_PLACEMENT_WORD", {t}, tr.placement);
+        p.set("ITR", {t}, branch_first(c, tr.branch) + tr.segment - 1);
+        p.set("TRIB_TOP_ELEVATION", {t}, tr.top_elevation);
+        p.set("TRIB_BOTTOM_ELEVATION", {t}, tr.bottom_elevation);
+    }
+    for (int j = 1; j <= p.NWITHDRAWAL; ++j) {
+        const DeckWithdrawal& wd = src.withdrawals[static_cast<std::size_t>(j - 1)];
+        p.set("IWD", {j}, branch_first(c, wd.branch) + wd.segment - 1);
+        p.set("WD_ELEVATION", {j}, wd.elevation);
+        p.set("WD_TOP_LAYER", {j}, wd.top_layer);
+        p.set("WD_BOTTOM_LAYER", {j}, wd.bottom_layer > 0 ? wd.bottom_layer : c.shape.layers + 1);
     }
     p.set_all("SNAPSHOT_FREQ", 1.0);
     p.set_all("SCREEN_FREQ", 1.0);
@@ -164,6 +256,7 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     d.end_day = kStartDay + c.run.days;
     d.slope = c.slope;
     d.inflow = c.inflow;
+    d.sources = c.sources;
     d.layer_thickness = layer_thicknesses(c);
     const double h2 = d.layer_thickness[1];
     if (!(c.surface_depth >= 0.0 && c.surface_depth + c.amplitude < kKtPlacement * h2) ||
@@ -210,17 +303,54 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     for (int b = 1; b <= c.waterbodies * c.branches; ++b) {
         // A chain-linked branch takes its inflow from the branch before it
         // and reads no file; it is written all the same, with no flow.
-        write_one_value_file(path("QIN_FILE", b), constant_records(d, {first_of_waterbody(c, b) ? c.inflow : 0.0}));
-        write_one_value_file(path("TIN_FILE", b), constant_records(d, {kTemperature}));
+        if (b <= static_cast<int>(c.inflow_series.size()))
+            write_one_value_file(path("QIN_FILE", b),
+                                 series_records(d, {&c.inflow_series[static_cast<std::size_t>(b - 1)]}));
+        else
+            write_one_value_file(path("QIN_FILE", b),
+                                 constant_records(d, {first_of_waterbody(c, b) ? c.inflow : 0.0}));
+        write_one_value_file(path("TIN_FILE", b), constant_records(d, {c.temperature_of(waterbody_of(c, b))}));
+        std::vector<const FlowSeries*> flows;
+        for (const OutletStructure& o : c.outlets_of(b)) flows.push_back(&o.flow);
+        if (!flows.empty()) write_structure_file(path("QSTR_FILE", b), series_records(d, flows));
         write_one_value_file(path("ELDH_FILE", b), constant_records(d, {d.head_elevation}));
         write_head_profile_file(path("DOWN_HEAD_T_FILE", b),
                                 constant_records(d, std::vector<double>(static_cast<std::size_t>(s.layers),
                                                                         kTemperature)));
     }
+
+    // The sources: constant flows at their temperatures.
+    const DeckSources& src = c.sources;
+    for (std::size_t t = 0; t < src.tributaries.size(); ++t) {
+        const int e = static_cast<int>(t) + 1;
+        write_one_value_file(path("QTR_FILE", e), constant_records(d, {src.tributaries[t].flow}));
+        write_one_value_file(path("TTR_FILE", e), constant_records(d, {src.tributaries[t].temperature}));
+    }
+    std::vector<double> withdrawn;
+    for (const DeckWithdrawal& wd : src.withdrawals) withdrawn.push_back(wd.flow);
+    write_withdrawal_file((dir / trimmed_name(d.deck, "QWD_FILE", {})).string(), constant_records(d, withdrawn));
+    for (int b = 1; b <= c.waterbodies * c.branches; ++b) {
+        write_one_value_file(path("PR_FILE", b), constant_records(d, {src.precipitation}));
+        const double t = c.temperature_of(waterbody_of(c, b));
+        write_one_value_file(path("PR_T_FILE", b), constant_records(d, {t}));
+        write_one_value_file(path("QDTR_FILE", b), constant_records(d, {src.distributed_inflow}));
+        write_one_value_file(path("TDTR_FILE", b), constant_records(d, {t}));
+    }
     return d;
 }
 
 }  // namespace
+
+double FlowSeries::at(double day) const {
+    if (records.empty()) return 0.0;
+    if (day <= records.front()[0]) return records.front()[1];
+    for (std::size_t n = 1; n < records.size(); ++n) {
+        const auto& a = records[n - 1];
+        const auto& b = records[n];
+        if (day < b[0]) return interpolated ? a[1] + (b[1] - a[1]) * (day - a[0]) / (b[0] - a[0]) : a[1];
+    }
+    return records.back()[1];
+}
 
 std::string HydroDeck::vector_file(int w) const { return trimmed_name(deck, "VECTOR_FILE", {w}); }
 
@@ -249,6 +379,22 @@ HydroDeck write_volume_deck(const fs::path& dir, const VolumePlan& plan) {
     c.run = plan.run;
     c.surface_depth = plan.surface_depth;
     c.inflow = plan.inflow;
+    return write_case(dir, c);
+}
+
+HydroDeck write_sources_deck(const fs::path& dir, const SourcesPlan& plan) {
+    CaseSpec c;
+    c.shape = plan.shape;
+    c.run = plan.run;
+    c.surface_depth = plan.surface_depth;
+    c.inflow = plan.inflow;
+    c.sources = plan.sources;
+    for (const DeckTributary& t : c.sources.tributaries)
+        if (t.branch < 1 || t.branch > c.waterbodies * c.branches || t.segment < 1 || t.segment > c.shape.segments)
+            throw std::invalid_argument("hydro deck: a tributary outside the active segments of the branch");
+    for (const DeckWithdrawal& w : c.sources.withdrawals)
+        if (w.branch < 1 || w.branch > c.waterbodies * c.branches || w.segment < 1 || w.segment > c.shape.segments)
+            throw std::invalid_argument("hydro deck: a withdrawal outside the active segments of the branch");
     return write_case(dir, c);
 }
 
@@ -282,6 +428,30 @@ HydroDeck write_mirror_deck(const fs::path& dir, const MirrorPlan& plan) {
     c.inflow = plan.inflow;
     c.surface_depth = plan.surface_depth;
     c.amplitude = plan.amplitude;
+    return write_case(dir, c);
+}
+
+HydroDeck write_flow_deck(const fs::path& dir, const FlowPlan& plan) {
+    CaseSpec c;
+    c.shape = plan.shape;
+    c.run = plan.run;
+    c.waterbodies = plan.waterbodies;
+    c.surface_depth = plan.surface_depth;
+    c.inflow_series = plan.inflow;
+    // A branch the plan gives no inflow has none.
+    c.inflow_series.resize(static_cast<std::size_t>(plan.waterbodies), FlowSeries::constant(0.0));
+    c.outlets = plan.outlets;
+    c.fed_by = plan.fed_by;
+    c.temperature = plan.temperature;
+    c.transfer = plan.transfer;
+    c.vector_file = plan.run.vector_interval > 0.0;
+    for (int b = 1; b <= plan.waterbodies; ++b) {
+        const int f = c.fed_by_of(b);
+        if (f < 0 || f > plan.waterbodies || f == b) throw std::invalid_argument("flow deck: no such feeding branch");
+    }
+    for (const auto& outlets : plan.outlets)
+        for (const OutletStructure& o : outlets)
+            if (o.flow.records.empty()) throw std::invalid_argument("flow deck: a structure without a flow series");
     return write_case(dir, c);
 }
 

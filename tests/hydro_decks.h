@@ -7,10 +7,12 @@
 // one thickness and one width; layer 1 and layer NLAYER hold no water. The
 // surface starts inside layer 2, `surface_depth` below its top (0: on the
 // top itself), so that the surface layer KT is 2 from the first step. Heat
-// exchange is off, the temperature is 10 C everywhere and in every inflow,
-// the wind is calm, constituents are off and there are no tributaries,
-// withdrawals or hydraulic elements. The snapshot and the console line are
-// written once a day; the vector-plot file, whose free-form records carry
+// exchange is off, the temperature is 10 C everywhere and in every inflow
+// (the flow deck may give each waterbody its own), the wind is calm,
+// constituents are off and there are no hydraulic elements, no outlet
+// structures but those of the flow deck, and no tributaries, withdrawals,
+// precipitation, evaporation or distributed tributaries but those of the
+// sources deck. The snapshot and the console line are written once a day; the vector-plot file, whose free-form records carry
 // the surface deviations and the velocities with every digit (the shortest
 // text that reads back to the same double), is written every
 // `vector_interval` days (0: not at all).
@@ -26,6 +28,7 @@
 // time-varying input file the control file names into `dir`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -52,6 +55,40 @@ struct RunSpan {
     double vector_interval = 0.01;  // days between vector-plot records; 0: no file
 };
 
+// A tributary of a deck: a constant flow at one temperature into an active
+// segment (1-based from upstream) of a branch, placed by its R053 word:
+// " DENSITY" at the layer of its density, " SPECIFY" between its two
+// elevations, any other word over the whole column.
+struct DeckTributary {
+    int branch = 1;
+    int segment = 1;
+    std::string placement = " DENSITY";
+    double flow = 1.0;          // m3/s
+    double temperature = 10.0;  // C
+    double top_elevation = 0.0, bottom_elevation = 0.0;  // of a " SPECIFY" range
+};
+
+// A lateral withdrawal of a deck: a constant flow out of an active segment
+// of a branch around an elevation, its zone searched over the layers
+// top_layer .. bottom_layer (0: the bottom water layer).
+struct DeckWithdrawal {
+    int branch = 1;
+    int segment = 1;
+    double elevation = 0.0;
+    int top_layer = 2, bottom_layer = 0;
+    double flow = 1.0;  // m3/s
+};
+
+// The exchanges a deck has besides its branch ends, the same in every
+// branch where they are per branch.
+struct DeckSources {
+    std::vector<DeckTributary> tributaries;
+    std::vector<DeckWithdrawal> withdrawals;
+    double precipitation = 0.0;       // m/s; 0: the precipitation word is off
+    bool evaporation = false;         // the evaporation word
+    double distributed_inflow = 0.0;  // m3/s into each branch; 0: no distributed tributary
+};
+
 // What a test needs to know of a written deck: the values it was given, as
 // the files hold them.
 struct HydroDeck {
@@ -68,6 +105,7 @@ struct HydroDeck {
     std::vector<std::vector<double>> elws;
     double inflow = 0.0;         // m3/s into the upstream end of the first branch of every waterbody
     double head_elevation = 0.0; // m, of the downstream head (channel and benchmark decks)
+    DeckSources sources;
 
     int nlayer() const { return shape.layers + 2; }
     int branch_count() const { return waterbodies * branches; }
@@ -114,6 +152,20 @@ struct VolumePlan {
     double surface_depth = 0.18;  // m
 };
 HydroDeck write_volume_deck(const std::filesystem::path& dir, const VolumePlan& plan);
+
+// Sources: a flat basin with tributaries, lateral withdrawals,
+// precipitation, evaporation and a distributed tributary as `sources` gives
+// them, and a branch inflow of `inflow` (0: none, the basin is closed at both
+// ends). The water and every inflow are at 10 C (unless a tributary says
+// otherwise); the air at 10 C with its dew point at 5 C, no wind.
+struct SourcesPlan {
+    BasinShape shape;
+    RunSpan run;
+    double surface_depth = 0.18;  // m
+    double inflow = 0.0;          // m3/s
+    DeckSources sources;
+};
+HydroDeck write_sources_deck(const std::filesystem::path& dir, const SourcesPlan& plan);
 
 // Open channel: one active layer on a constant slope, Manning friction, a
 // steady inflow upstream and an external head downstream `head_depth` above
@@ -162,6 +214,61 @@ struct ChainPlan {
     bool flow_through = false;
 };
 HydroDeck write_chain_deck(const std::filesystem::path& dir, const ChainPlan& plan);
+
+// A flow series of a boundary: (day, m3/s) records from the start day on.
+// Each flow holds until the next record's day or, interpolated, varies
+// linearly between records; the last one holds to the end of the run.
+struct FlowSeries {
+    std::vector<std::array<double, 2>> records;
+    bool interpolated = false;
+
+    static FlowSeries constant(double q) { return {{{1.0, q}}, false}; }
+    // The flow of the series on a day, as the model takes it from the file.
+    double at(double day) const;
+};
+
+// An outlet structure at the downstream end of a branch, drawing from layers
+// top_layer .. bottom_layer of the branch's last segment around its
+// elevation.
+struct OutletStructure {
+    FlowSeries flow;
+    double elevation = 0.0;  // m; 0: half-way between the bed and the initial surface
+    int top_layer = 2;
+    int bottom_layer = 0;    // 0: the lowest water layer
+    bool line_sink = false;
+    double width = 0.0;      // m, of a line sink
+};
+
+// The flow transfer of the control file (R059); a source or receiving branch
+// of 0 is none. Layer 0 for a bottom layer: the lowest water layer.
+struct FlowTransfer {
+    int source = 0;
+    int receiving = 0;
+    int reverse_top = 2, reverse_bottom = 0;  // where negative structure flows enter
+    int top = 2, bottom = 0;                  // where the receiving branch takes the transfer
+};
+
+// Flow through basins: `waterbodies` flat basins of one branch each (the
+// shape of every branch `shape`), nothing joining them but what the plan
+// names: an inflow series into the upstream end of each branch (none for a
+// branch without one), outlet structures at its downstream end (a wall
+// without), a branch fed at its upstream end by the structures of another
+// (its upstream head the last segment of that branch, negated), and the
+// flow transfer. The water of each waterbody and its inflow have the
+// waterbody's temperature (10 C unless given); heat exchange stays off, so
+// the temperatures change only where boundary water enters.
+struct FlowPlan {
+    BasinShape shape;
+    RunSpan run;
+    int waterbodies = 1;
+    double surface_depth = 0.1;                        // m below the top of layer 2
+    std::vector<FlowSeries> inflow;                    // per branch
+    std::vector<std::vector<OutletStructure>> outlets; // per branch
+    std::vector<int> fed_by;                           // per branch: the feeding branch, 0 none
+    std::vector<double> temperature;                   // per waterbody
+    FlowTransfer transfer;
+};
+HydroDeck write_flow_deck(const std::filesystem::path& dir, const FlowPlan& plan);
 
 // The benchmark case: one flat branch of `segments` x `layers` 1 m layers,
 // the surface 0.15 m below the top of layer 2, a steady inflow of 0.02 m/s

@@ -414,7 +414,7 @@ TEST(AdvectionWeightsRanges, CurvatureOnlyForUltimateWaterbodies) {
 // ---------------------------------------------------------------------------
 // Degenerate grids: no value is infinite or undefined.
 
-bool all_finite(const View<double, 3>& a) {
+bool all_finite(const View<const double, 3>& a) {
     for (double v : a)
         if (!std::isfinite(v)) return false;
     return true;

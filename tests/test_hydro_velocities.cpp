@@ -320,8 +320,9 @@ protected:
         m->hyd.U(4, 1) = -0.1;
     }
     void solve() {
-        zv::implicit_viscosity_face(zv::velocity_grid(*m, 1), m->hyd.EDDY_VISCOSITY, 10.0, 2, 1,
-                                    zv::viscosity_system(*m), m->hyd.U);
+        zv::ViscositySystem system = zv::viscosity_system(*m);
+        zv::implicit_viscosity_face(zv::velocity_grid(*m, 1), m->hyd.EDDY_VISCOSITY, 10.0, 2, 1, system,
+                                    m->hyd.U);
     }
     std::unique_ptr<Model> m;
 };
@@ -560,8 +561,8 @@ TEST_P(ContinuitySweep, EveryCellKeepsItsVolumeBalance) {
     g.INTERNAL_WEIR_CELL(3, 4) = true;
 
     const VelocityGrid v = zv::velocity_grid(*m, 1);
-    zv::continuity_sweep(v, h.CELL_SOURCE_FLOW, dlt, kKt, kSegUp, kSegDown, backward, down_flow,
-                         zv::continuity_work(*m), h.U);
+    zv::ContinuityWork work = zv::continuity_work(*m);
+    zv::continuity_sweep(v, h.CELL_SOURCE_FLOW, dlt, kKt, kSegUp, kSegDown, backward, down_flow, work, h.U);
     zv::vertical_velocities(v, h.U, h.CELL_SOURCE_FLOW, kKt, kSegUp, kSegDown, h.W);
 
     EXPECT_EQ(h.U(3, 4), 0.0);
@@ -621,8 +622,9 @@ TEST(ContinuitySweepWeir, FaceClosedInEveryLayerCarriesNothing) {
         h.U(k, 4) = 0.3;
     }
     g.SURFACE_AREA_NEW(3) = g.SURFACE_AREA(3) + 1.0;  // QC(4) is not 0
+    zv::ContinuityWork work = zv::continuity_work(*m);
     zv::continuity_sweep(zv::velocity_grid(*m, 1), h.CELL_SOURCE_FLOW, 60.0, kKt, kSegUp, kSegDown, false, true,
-                         zv::continuity_work(*m), h.U);
+                         work, h.U);
     for (std::int32_t k = kKt; k <= g.BOTTOM_LAYER_MIN(4); ++k) EXPECT_EQ(h.U(k, 4), 0.0) << "K " << k;
     for (std::int32_t f = kSegUp; f < kSegDown; ++f)
         for (std::int32_t k = kKt; k <= g.BOTTOM_LAYER_MIN(f); ++k) EXPECT_TRUE(std::isfinite(h.U(k, f)));

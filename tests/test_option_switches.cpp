@@ -55,7 +55,7 @@ std::vector<Text<8>> variants(std::string_view fixed) {
 }
 
 template <class T, int R>
-View<T, 1> flat(const View<T, R>& a) {
+View<T, 1> flat(View<T, R> a) {
     return View<T, 1>(a.data(), {static_cast<int>(a.size())});
 }
 
@@ -227,7 +227,7 @@ TEST(OptionWordSwitches, ExactWordOnlyAndEachSwitchOnItsOwnWord) {
         make_storage(m);
         switch_everything_on(m);
         const std::vector<Text<8>> v = variants(s.fixed);
-        const View<Text<8>, 1> words = s.words(m);
+        View<Text<8>, 1> words = s.words(m);
         ASSERT_GE(words.size(), 5u);
         for (std::size_t k = 0; k < words.size(); ++k) words.data()[k] = v[k % 5];
         form_option_switches(m);

@@ -544,3 +544,28 @@ TEST(RecordLayoutErrors, ItemsThatDoNotMatchTheLayoutAreInternalErrors) {
         io::format("(G5.2,G3.1,G4.1)", {io::val(std::int32_t{42}), io::val(true), io::val("ab")}),
         "   42  T  ab");
 }
+
+TEST(RecordLayoutErrors, ReadOnlyElementsAreValuesForAWriteOnly) {
+    zv::Array1<double> t;
+    t.allocate(3);
+    for (int i = 1; i <= 3; ++i) t(i) = i * 1.5;
+    const zv::Array1<double>& read_only = t;
+    const std::int32_t n = 7;
+    // A write takes them as it takes any element.
+    EXPECT_EQ(io::format("(I2,3F5.1)", {io::cref(n), io::cref(read_only.view())}),
+              " 7  1.5  3.0  4.5");
+    EXPECT_EQ(io::format("(2F5.1)", {io::cref_run(read_only(2), 2)}), "  3.0  4.5");
+    // A read refuses them, formatted or free-form, and leaves them as they are.
+    const auto refused = [](const std::string& msg) {
+        return msg.rfind("internal error", 0) == 0 && msg.find("not a variable") != std::string::npos;
+    };
+    EXPECT_TRUE(refused(fatal_message([&] { io::read_internal("9", "(I1)", {io::cref(n)}); })));
+    EXPECT_TRUE(refused(
+        fatal_message([&] { io::read_internal("1 2 3", "(3F2.0)", {io::cref(read_only.view())}); })));
+    InputFile in("4.0 5.0 6.0\n");
+    EXPECT_TRUE(refused(
+        fatal_message([&] { io::read_free(in.units, 10, {io::cref_run(read_only(1), 3)}); })));
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(t(1), 1.5);
+    EXPECT_EQ(t(3), 4.5);
+}

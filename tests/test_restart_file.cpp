@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "deck_writer.h"
@@ -54,7 +55,7 @@ struct Items {
 };
 
 template <class T, int R>
-View<T, 1> flat(const View<T, R>& v) {
+View<T, 1> flat(View<T, R> v) {
     return View<T, 1>(v.data(), {static_cast<int>(v.size())});
 }
 template <class T>
@@ -68,8 +69,8 @@ Items restart_items(Model& m) {
     Outputs& o = m.out;
     Balances& b = m.bal;
     Hydrodynamics& h = m.hyd;
-    auto I = [&](auto v) { it.integers.push_back(v); };
-    auto R = [&](auto v) { it.reals.push_back(v); };
+    auto I = [&](auto v) { it.integers.push_back(std::move(v)); };
+    auto R = [&](auto v) { it.reals.push_back(std::move(v)); };
     // 1, 2
     for (std::int32_t* x : {&r.NIT, &r.NV, &r.KMIN, &r.IMIN, &r.KLIM, &r.ILIM, &r.DLT_DATE_INDEX,
                             &o.TIME_SERIES_INDEX, &o.RESTART_OUT_INDEX})
@@ -105,7 +106,7 @@ Items restart_items(Model& m) {
     for (auto* a : {&h.Z, &h.Z_SAVED, &h.ELWS, &h.SURFACE_CENTRE_DIST_SAVED, &h.SURFACE_WIDTH_SAVED,
                     &m.heat.ICETH})
         R(flat(a->view()));
-    for (const View<double, 2>* v : {&h.U, &h.W, &h.EDDY_VISCOSITY, &h.T_HEAT, &h.STEP_COUNTS})
+    for (View<double, 2>* v : {&h.U, &h.W, &h.EDDY_VISCOSITY, &h.T_HEAT, &h.STEP_COUNTS})
         R(flat(*v));
     I(flat(m.grid.KTWB.view()));
     I(flat(m.grid.SEG_SURFACE_LAYER.view()));
@@ -143,20 +144,20 @@ void fill_varied(Model& m, std::uint64_t seed) {
     std::uint64_t k = seed;
     auto next = [&]() { return k = k * 6364136223846793005ULL + 1442695040888963407ULL; };
     std::size_t h = static_cast<std::size_t>(seed);
-    for (const View<double, 1>& v : it.reals)
+    for (View<double, 1>& v : it.reals)
         for (double& x : v) {
             const double hard = kHard[h++ % std::size(kHard)];
             const double scale = std::ldexp(1.0 + static_cast<double>(next() >> 40) / 16777216.0,
                                             static_cast<int>(next() % 80) - 40);
             x = (next() % 3 == 0) ? hard : hard * scale + std::sqrt(scale);
         }
-    for (const View<std::int32_t, 1>& v : it.integers)
+    for (View<std::int32_t, 1>& v : it.integers)
         for (std::int32_t& x : v) {
             const std::uint64_t r = next();
             x = (r % 5 == 0) ? std::numeric_limits<std::int32_t>::min()
                              : static_cast<std::int32_t>(r >> 33) - (1 << 29);
         }
-    for (const View<bool, 1>& v : it.logicals)
+    for (View<bool, 1>& v : it.logicals)
         for (bool& x : v) x = (next() >> 60) & 1;
 }
 

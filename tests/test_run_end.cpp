@@ -98,7 +98,7 @@ TEST(UnstableWaterSurface, ReportsTheBranchOneSegmentBeyondEachEndAndStops) {
     m.hyd.Z(4) = 1.25;
     m.grid.BOTTOM_LAYER(6) = 3;
     try {
-        zv::unstable_water_surface(m);
+        zv::unstable_water_surface(m.units, m);
         FAIL() << "the run went on";
     } catch (const zv::FatalError& e) {
         EXPECT_EQ(std::string(e.what()), " Abnormal termination - see the file zv.err for more information");
@@ -130,7 +130,7 @@ TEST(InsufficientSegments, ReportsTheBranchAndTheLowestSurfaceAndStops) {
     m.grid.LOWEST_SURFACE_SEGMENT(1) = 3;
     m.grid.BOTTOM_LAYER(3) = 4;
     try {
-        zv::insufficient_segments(m);
+        zv::insufficient_segments(m.units, m);
         FAIL() << "the run went on";
     } catch (const zv::FatalError& e) {
         EXPECT_EQ(std::string(e.what()), zv::kAbnormalTermination);

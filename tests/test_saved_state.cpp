@@ -3,6 +3,7 @@
 // nothing from a copy that the save did not take.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -29,7 +30,7 @@ std::vector<unsigned char> bytes_of(const View<T, R>& v) {
 // Values that differ from element to element and from seed to seed in
 // every element, the reals with a full mantissa.
 template <class T, int R>
-void fill_distinct(const View<T, R>& v, int seed) {
+void fill_distinct(View<T, R> v, int seed) {
     int n = 0;
     for (T& x : v) {
         if constexpr (std::is_floating_point_v<T>)
@@ -47,9 +48,14 @@ struct StateArray {
     std::function<void(int)> fill;
 };
 
+// The closures hold the first element and the count: a writable view is
+// not copied out of a closure's const copy.
 template <class T, int R>
 StateArray state_array(std::string name, View<T, R> v) {
-    return {std::move(name), [v] { return bytes_of(v); }, [v](int seed) { fill_distinct(v, seed); }};
+    T* first = v.data();
+    const std::array<int, 1> n{static_cast<int>(v.size())};
+    return {std::move(name), [first, n] { return bytes_of(View<const T, 1>(first, n)); },
+            [first, n](int seed) { fill_distinct(View<T, 1>(first, n), seed); }};
 }
 
 // The state that a rejected step must find again, with its saved copies.

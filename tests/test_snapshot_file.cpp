@@ -282,11 +282,11 @@ TEST(SnapshotFile, GoldenCase) {
     zv::test::TempDir dir;
     auto m = golden_case(dir);
     m->run.NIT = 80;
-    zv::open_snapshot_files(*m);
+    zv::open_snapshot_files(m->units, *m);
     step_to(*m, 100.5);   // not due
     step_to(*m, 100.75);  // due: the listed date
     step_to(*m, 101.0);   // not due: the next is 101.75
-    zv::write_statistics_block(*m, m->out.SNAPSHOT_UNIT(1), {2026, 3, 3, 14, 5, 9});
+    zv::write_statistics_block(m->units, *m, m->out.SNAPSHOT_UNIT(1), {2026, 3, 3, 14, 5, 9});
     m->units.close(m->out.SNAPSHOT_UNIT(1));
     const std::string got = dir.get("snp.opt");
     // ZV_UPDATE_GOLDEN=1 writes the file anew; check it by hand before use
@@ -420,7 +420,7 @@ TEST(SnapshotFile, PrinterRecords) {
         m->opt.PRINTER_IV = word == "IV";
         m->run.JDAY = 100.75;
         m->run.CUR_WB = 1;
-        zv::open_snapshot_files(*m);
+        zv::open_snapshot_files(m->units, *m);
         zv::write_dated_snapshot(*m);
         m->units.close(40);
         const std::vector<std::string> g = lines_of(dir.get("snp.opt"));
@@ -451,7 +451,7 @@ TEST(SnapshotFile, ListsAreRebuiltAtEveryStep) {
     zv::test::TempDir dir;
     auto m = golden_case(dir);
     m->opt.SNAPSHOT_ON(1) = false;
-    zv::open_snapshot_files(*m);
+    zv::open_snapshot_files(m->units, *m);
     const struct {
         int cus1, cus2, first, inactive;
     } steps[] = {{3, 7, 2, 2}, {2, 7, 1, 1}, {2, 6, 1, 0}, {4, 6, 3, 2}};
@@ -474,7 +474,7 @@ TEST(SnapshotFile, ContinuedRunAppends) {
     auto m = golden_case(dir);
     m->opt.PRINTER_II = true;
     m->run.RESTART_IN = true;
-    zv::open_snapshot_files(*m);
+    zv::open_snapshot_files(m->units, *m);
     m->run.JDAY = 100.75;
     m->run.CUR_WB = 1;
     zv::write_dated_snapshot(*m);
@@ -492,7 +492,7 @@ TEST(SnapshotFile, ExternalHeadRecords) {
     m->grid.DOWN_HEAD_EXTERNAL(2) = true;
     m->bnd.ELDH(2) = 95.1234;
     m->run.CUR_WB = 1;
-    zv::open_snapshot_files(*m);
+    zv::open_snapshot_files(m->units, *m);
     zv::write_dated_snapshot(*m);
     m->units.close(40);
     const std::vector<std::string> g = lines_of(dir.get("snp.opt"));
@@ -521,7 +521,7 @@ TEST(SnapshotFile, SegmentsOutsideTheGridStopTheStart) {
         m->out.SNAPSHOT_SEG_COUNT(1) = c.count;
         m->out.SNAPSHOT_SEGS(6, 1) = c.segment;
         try {
-            zv::open_snapshot_files(*m);
+            zv::open_snapshot_files(m->units, *m);
             ADD_FAILURE() << "no error for " << c.message;
         } catch (const zv::FatalError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
@@ -543,7 +543,7 @@ TEST(SnapshotStatistics, RunWithoutStepsShowsNoViolations) {
     m->run.NIT = 0;
     m->run.NV = 0;
     m->units.open(40, dir.file("stats.txt"), zv::OpenStatus::Unknown);
-    zv::write_statistics_block(*m, 40, {2026, 1, 2, 3, 4, 5});
+    zv::write_statistics_block(m->units, *m, 40, {2026, 1, 2, 3, 4, 5});
     m->units.close(40);
     const std::vector<std::string> g = lines_of(dir.get("stats.txt"));
     EXPECT_EQ(g[find_line(g, "    % violations")], "    % violations       = .00");

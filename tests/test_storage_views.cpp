@@ -39,7 +39,7 @@ std::unique_ptr<Model> small_model() {
 }
 
 // Writes through the view at a few cells and reads the array, then the other way.
-void expect_alias_2d(const View2& v, const zv::Array<double, 3>& target, int slice) {
+void expect_alias_2d(View2 v, zv::Array<double, 3>& target, int slice) {
     ASSERT_EQ(v.extent(1), target.extent(1));
     ASSERT_EQ(v.extent(2), target.extent(2));
     const int cells[][2] = {{1, 1}, {v.extent(1), v.extent(2)}, {2, 5}};
@@ -53,7 +53,7 @@ void expect_alias_2d(const View2& v, const zv::Array<double, 3>& target, int sli
     }
 }
 
-void expect_alias_group(const View3& v, const zv::Array<double, 3>& target, int first, int count) {
+void expect_alias_group(View3 v, zv::Array<double, 3>& target, int first, int count) {
     ASSERT_EQ(v.extent(3), count);
     for (int j = 1; j <= count; ++j) {
         v(2, 3, j) = 100.0 + j;

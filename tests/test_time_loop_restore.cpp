@@ -15,12 +15,12 @@ using zv::View;
 
 // Any model array as one run of values.
 template <class T, int R>
-View<T, 1> flat(const View<T, R>& v) {
+View<T, 1> flat(View<T, R> v) {
     return View<T, 1>(v.data(), {static_cast<int>(v.size())});
 }
 
 template <class T>
-void number(const View<T, 1>& v, int start) {
+void number(View<T, 1> v, int start) {
     int x = start;
     for (T& e : v) e = static_cast<T>(x++);
 }
@@ -46,7 +46,7 @@ TEST(StepRestore, EveryArrayOfTheListIsPutBackAndNoOther) {
         zv::Grid& g = m.grid;
         zv::HydraulicElements& e = m.elem;
 
-        const Listed listed[] = {
+        Listed listed[] = {
             {"Z", flat(h.Z.view()), flat(h.Z_SAVED.view()), false},
             {"U", flat(h.U), flat(h.U_SAVED.view()), false},
             {"W", flat(h.W), flat(h.W_SAVED.view()), false},
@@ -68,7 +68,7 @@ TEST(StepRestore, EveryArrayOfTheListIsPutBackAndNoOther) {
         // Arrays the restore must leave alone, among them the hydrodynamic
         // quantities that are not on the list and the surface geometry that
         // the next try computes anew.
-        const std::pair<std::string, View<double, 1>> others[] = {
+        std::pair<std::string, View<double, 1>> others[] = {
             {"STEP_COUNTS", flat(h.STEP_COUNTS)},
             {"T_HEAT", flat(h.T_HEAT)},
             {"RHO", flat(h.RHO)},
@@ -98,12 +98,12 @@ TEST(StepRestore, EveryArrayOfTheListIsPutBackAndNoOther) {
         };
 
         int start = 1;
-        for (const Listed& a : listed) {
+        for (Listed& a : listed) {
             number(a.live, start);
             number(a.saved, start + 100000);
             start += 1000;
         }
-        for (const auto& [name, v] : others) {
+        for (auto& [name, v] : others) {
             number(v, start);
             start += 1000;
         }

@@ -549,7 +549,7 @@ TEST(RunWideOutputs, BundledExampleWithTimeSeries) {
         zv::run_wide_outputs(*m);
     }
     ASSERT_TRUE(m->units.is_open(m->out.TIMESERIES_UNITS(1)));
-    zv::close_run_wide_files(*m);
+    zv::close_run_wide_files(m->units, *m);
     for (int unit : {m->out.TIMESERIES_UNITS(1), 990, 991, 992}) EXPECT_FALSE(m->units.is_open(unit)) << unit;
     m->units.close_all();
 

@@ -61,10 +61,10 @@ std::vector<double> dense_solve(std::vector<long double> a, std::vector<long dou
 
 // The dense matrix and right-hand side of rows first .. last of a
 // tridiagonal system held in views.
-std::pair<std::vector<long double>, std::vector<long double>> dense_system(const zv::View<double, 1>& lower,
-                                                                           const zv::View<double, 1>& diag,
-                                                                           const zv::View<double, 1>& upper,
-                                                                           const zv::View<double, 1>& rhs,
+std::pair<std::vector<long double>, std::vector<long double>> dense_system(const zv::View<const double, 1>& lower,
+                                                                           const zv::View<const double, 1>& diag,
+                                                                           const zv::View<const double, 1>& upper,
+                                                                           const zv::View<const double, 1>& rhs,
                                                                            std::int32_t first, std::int32_t last) {
     const auto n = static_cast<std::size_t>(last - first + 1);
     std::vector<long double> a(n * n, 0.0L), b(n);
@@ -140,7 +140,7 @@ TEST(TransportImplicitVertical, ColumnsKeepTheirContentAndMatchDenseSolves) {
         SCOPED_TRACE(testing::Message() << "theta " << theta);
         auto m = columns(theta);
         zv::IMPLICIT_VERTICAL_COEFFICIENTS(*m);
-        zv::TransportStorage& t = m->transport;
+        const zv::TransportStorage& t = m->transport;
         const zv::Grid& g = m->grid;
         for (std::int32_t i = 2; i <= 5; ++i) {
             const std::int32_t kb = g.BOTTOM_LAYER(i);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,119 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCase{"lateral_step", true, Profile::Step, 40.0, 5.5, 2, 9, true, 0.0, 2, 9},
         ZoneCase{"lateral_moved_above_top_limit", true, Profile::Step, 8.0, 3.5, 4, 5, true, 0.0, 2, 5}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Cases worked by hand on the linear column (Profile::Gradient: rho(k) =
+// 998 + 0.4 k, 0.4 kg/m^3 per metre), layer flows to 1e-12. Wherever the
+// search stops, the zone height is compared with the distance dz of the
+// layer top from the outlet, N = sqrt(|drho| / (dz rho(ko)) x 9.81); in this
+// column drho / dz is the same for every layer, so N is too.
+struct HandZone {
+    const char* what;
+    bool lateral;
+    double q, e0;
+    std::int32_t top, bottom;
+    bool point;
+    double width;
+    double downstream_raise;  // of the layer tops of the segment below the outlet's
+    std::int32_t zone_top, zone_bottom;
+    const double* flow;       // layers 0 .. kNL (0 unused)
+};
+
+void PrintTo(const HandZone& c, std::ostream* os) { *os << c.what; }
+
+class WithdrawalZoneWorkedByHand : public ::testing::TestWithParam<HandZone> {};
+
+TEST_P(WithdrawalZoneWorkedByHand, ZoneAndLayerFlows) {
+    const HandZone& c = GetParam();
+    auto m = build(Profile::Gradient);
+    for (std::int32_t k = 1; k <= kNL; ++k) m->grid.LAYER_ELEVATION(k, kOutSeg + 1) += c.downstream_raise;
+    std::vector<double> f;
+    if (c.lateral) {
+        set_withdrawal(*m, 1, c.q, c.e0, c.top, c.bottom);
+        zv::LATERAL_WITHDRAWAL_PROFILE(*m, 1);
+        EXPECT_EQ(m->bnd.WD_ZONE_TOP(1), c.zone_top);
+        EXPECT_EQ(m->bnd.WD_ZONE_BOTTOM(1), c.zone_bottom);
+        f = lateral_flows(*m);
+    } else {
+        set_outlet(*m, 1, c.q, c.e0, c.top, c.bottom, c.point, c.width);
+        zv::OUTLET_WITHDRAWAL_PROFILE(*m, 1);
+        f = outlet_flows(*m);
+    }
+    for (std::int32_t k = 1; k <= kNL; ++k) {
+        EXPECT_NEAR(f[k], c.flow[k], 1e-12) << k;
+        if (k < c.zone_top || k > c.zone_bottom) {
+            EXPECT_EQ(f[k], 0.0) << k;
+        }
+    }
+}
+
+// Outlet at 5.5 in layer 5 (rho 1000), search over 2..9, r = (5.5 - 2) /
+// (9 - 2) = 0.5: sink factor 1. Point sink, 0.5 m^3/s:
+//   up    layer 4: dz 1.5, N = 0.0511468, h = (0.5 / N)^0.333333 = 2.1382 > 1.5
+//         layer 3: dz 2.5, N = 0.0560286, h = 2.0742 <= 2.5: the zone top
+//   down  layer 6: dz 0.5, h = 1.7805; layer 7: dz 1.5, h = 1.9049;
+//         layer 8: dz 2.5, h = 1.9387 <= 2.5: the zone bottom
+// The zone stays below the surface (5.5 + 2.0742 < 9) and above the bottom
+// of layer 8 (5.5 - 1.9387 > 2): Dt = |1000 - 999.2| = 0.8, Db = |1000 -
+// 1001.2| = 1.2, D = 1.2. Weights |1 - ((rho(k) - 1000) / 1.2)^2| x 20 over
+// 3..8: 5/9, 8/9, 1, 8/9, 5/9, 0, in all 35/9 x 20; the flows 0.5 x (5, 8,
+// 9, 8, 5, 0) / 35.
+constexpr double kMid[kNL + 1] = {0, 0, 0, 0.5 * 5 / 35, 0.5 * 8 / 35, 0.5 * 9 / 35, 0.5 * 8 / 35, 0.5 * 5 / 35,
+                                  0, 0, 0};
+// Line sink 10 m wide at the same place, 1 m^3/s: h = sqrt(2 c q / (N x 10))
+//   up    layer 4: 1.9775 > 1.5; layer 3: 1.8893 <= 2.5: the zone top
+//   down  layer 6: 1.5025 > 0.5; layer 7: 1.6628 > 1.5; layer 8: 1.7072 <= 2.5
+// (with c in place of 2c the zone would end at layer 4: 1.3983 <= 1.5). The
+// same zone and D as the point sink: the flows 1 x (5, 8, 9, 8, 5, 0) / 35.
+constexpr double kLine[kNL + 1] = {0, 0, 0, 5.0 / 35, 8.0 / 35, 9.0 / 35, 8.0 / 35, 5.0 / 35, 0, 0, 0};
+// Outlet at 2.5 in layer 8 (rho 1001.2), r = 0.5 / 7 = 0.071 < 0.1: sink
+// factor 2 (it lies in the bottom tenth of the range). Point sink,
+// 0.6 m^3/s, h = (2 x 0.6 / N)^0.333333:
+//   up    layer 7: dz 1.5, N = 0.0511162, h = 2.8633 > 1.5
+//         layer 6: dz 2.5, N = 0.0559950, h = 2.7776 > 2.5
+//         (with factor 1: h = 2.2046 <= 2.5 would end the zone here)
+//         layer 5: dz 3.5, N = 0.0579603, h = 2.7459 <= 3.5: the zone top
+//   down  layer 9: dz 0.5, N = 0.0885358, h = 2.3843 > 0.5: the zone runs to
+//         the search limit 9
+// Dt = |1001.2 - 1000| = 1.2; 2.5 - 2.3843 <= 1 (the bottom of layer 9), so
+// Db = 0.4 x 2.3843 / (2.5 - 1) = 0.6358; D = 1.2. Weights over 5..9: 0,
+// 5/9, 8/9, 1, 8/9; the flows 0.6 x (0, 5, 8, 9, 8) / 30.
+constexpr double kLow[kNL + 1] = {0, 0, 0, 0, 0, 0, 0.1, 0.16, 0.18, 0.16, 0};
+// Bottom limit 2 = KT, outlet at 5.5: the search runs to KT + 1 = 3; the
+// outlet layer 5 lies below the bottom limit, so the outlet moves to the
+// surface layer at the surface, 9. r = (9 - 8) / (9 - 8) = 1 > 0.9: sink
+// factor 2. Nothing to search upward (h = 0); the zone reaches the surface
+// and the outlet is on it: Dt = 1e-20. Down, layer 3: dz 1, N = sqrt(0.4 /
+// 998.8 x 9.81) = 0.0626795, h = (2 x 1 / N)^0.333333 = 3.17177 > 1, and
+// 9 - 3.17177 <= 7 (the bottom of layer 3): Db = 0.4 x 3.17177 / 2 =
+// 0.634353 = D. Weights: layer 2 by the surface area, 20; layer 3
+// 20 x (1 - (0.4 / 0.634353)^2) = 12.04779. Flows 20 / 32.04779 and
+// 12.04779 / 32.04779 of 1 m^3/s.
+constexpr double kAtKt[kNL + 1] = {0, 0, 0.6240679841425019, 0.3759320158574982, 0, 0, 0, 0, 0, 0, 0};
+// The floor of the segment downstream lies 0.5 m higher, at 1.5, than the
+// outlet segment's (1). An outlet at 1.2 is at or below it: it moves to
+// the top of the bottom layer 9 (e = 2, rho 1001.6). r = 0: sink factor 2.
+// Point sink, 0.5 m^3/s: N = sqrt(0.4 / 1001.6 x 9.81) = 0.0625918 for
+// every layer above, h = (1 / N)^0.333333 = 2.51861 > 1 (layer 8), > 2
+// (layer 7), <= 3 (layer 6): the zone top 6. Nothing below the bottom
+// layer: Db = 1e-20; Dt = |1001.6 - 1000.4| = 1.2. Weights over 6..9: 0,
+// 5/9, 8/9, 1: the flows 0.5 x (0, 5, 8, 9) / 22. (Read at the outlet
+// segment, the floor 1 would leave the outlet at 1.2 and the zone at 7..9.)
+constexpr double kFloor[kNL + 1] = {0, 0, 0, 0, 0, 0, 0, 0.5 * 5 / 22, 0.5 * 8 / 22, 0.5 * 9 / 22, 0};
+
+const HandZone kHandZones[] = {
+    {"outlet_point_sink", false, 0.5, 5.5, 2, 9, true, 0.0, 0.0, 3, 8, kMid},
+    {"lateral_point_sink", true, 0.5, 5.5, 2, 9, true, 0.0, 0.0, 3, 8, kMid},
+    {"outlet_line_sink", false, 1.0, 5.5, 2, 9, false, 10.0, 0.0, 3, 8, kLine},
+    {"outlet_sink_factor_2", false, 0.6, 2.5, 2, 9, true, 0.0, 0.0, 5, 9, kLow},
+    {"lateral_sink_factor_2", true, 0.6, 2.5, 2, 9, true, 0.0, 0.0, 5, 9, kLow},
+    {"outlet_bottom_limit_at_kt", false, 1.0, 5.5, 2, 2, true, 0.0, 0.0, 2, 3, kAtKt},
+    {"lateral_bottom_limit_at_kt", true, 1.0, 5.5, 2, 2, true, 0.0, 0.0, 2, 3, kAtKt},
+    {"outlet_below_the_downstream_floor", false, 0.5, 1.2, 2, 9, true, 0.0, 0.5, 6, 9, kFloor},
+};
+
+INSTANTIATE_TEST_SUITE_P(WithdrawalZone, WithdrawalZoneWorkedByHand, ::testing::ValuesIn(kHandZones),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // A uniform column: the zone runs over the search limits and the flow goes
 // by cell area. Layer 4 has twice the area: 7 m^3/s over 3..8 = 1, 2, 1, 1, 1, 1.

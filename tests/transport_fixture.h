@@ -107,7 +107,7 @@ inline std::unique_ptr<Model> transport_model(const TransportBasin& b) {
 // Content phi x volume of the cells of branch 1: the surface cells with
 // the cross-section at the start of the step (new_surface false) or at its
 // end.
-inline double branch_content(const Model& m, const View<double, 2>& phi, bool new_surface) {
+inline double branch_content(const Model& m, const View<const double, 2>& phi, bool new_surface) {
     const Grid& g = m.grid;
     double sum = 0.0;
     for (std::int32_t i = g.CUS(1); i <= g.BR_LAST_SEG(1); ++i) {

@@ -9,6 +9,24 @@ void index_out_of_range(int dim, long index, long extent) {
           std::to_string(dim) + " outside 1.." + std::to_string(extent));
 }
 
+namespace {
+
+std::string shape_text(const int* extents, int rank) {
+    std::string s = "(";
+    for (int d = 0; d < rank; ++d) {
+        if (d > 0) s += ',';
+        s += std::to_string(extents[d]);
+    }
+    return s + ")";
+}
+
+}  // namespace
+
+void copy_shape_mismatch(const int* to, const int* from, int rank) {
+    fatal("internal error: whole-array copy from shape " + shape_text(from, rank) +
+          " into shape " + shape_text(to, rank));
+}
+
 std::size_t checked_element_count(const int* counts, int rank, std::size_t element_size,
                                   const char* name) {
     constexpr std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();

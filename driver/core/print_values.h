@@ -41,7 +41,7 @@ inline io::Item no_values() {
 template <class T, int R, class... I>
 io::Item run_of(const View<T, R>& v, std::int32_t n, std::ptrdiff_t step, I... first) {
     if (n <= 0) return no_values();
-    return io::ref_run(v(first...), static_cast<std::size_t>(n), step);
+    return io::cref_run(v(first...), static_cast<std::size_t>(n), step);
 }
 
 }  // namespace zv::print

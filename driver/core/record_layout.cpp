@@ -562,7 +562,7 @@ public:
 
     void data(const Node& n, const Slot& s) {
         const Item& it = *s.item;
-        if (!it.data)
+        if (!it.data || it.read_only)
             fatal("internal error: item " + std::to_string(s.ordinal + 1) +
                   " of a read with record layout \"" + layout_.text +
                   "\" is a value, not a variable");

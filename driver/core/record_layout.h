@@ -37,9 +37,13 @@ struct Item {
         bool l;
     } inline_value{0};
     const char* inline_text = nullptr;  // inline text value (text_len characters)
+    bool read_only = false;        // the elements are a value for a write only
 };
 
-// Destinations (read) or values (write) held by reference.
+// Destinations (read) or values (write) held by reference. ref takes a
+// writable element; cref takes a read-only one, a value for a write only (a
+// read refuses it as it refuses an inline value). A const element has no
+// ref: what is reached through const is never read into.
 inline Item ref(std::int32_t& v) { Item it; it.type = ItemType::Integer; it.data = &v; it.stride = sizeof v; return it; }
 inline Item ref(double& v) { Item it; it.type = ItemType::Real; it.data = &v; it.stride = sizeof v; return it; }
 inline Item ref(bool& v) { Item it; it.type = ItemType::Logical; it.data = &v; it.stride = sizeof v; return it; }
@@ -48,17 +52,46 @@ Item ref(Text<N>& v) {
     Item it; it.type = ItemType::Text; it.data = v.data(); it.stride = sizeof(Text<N>); it.text_len = N;
     return it;
 }
-// Every element of a view, in storage order.
+inline Item read_only(Item it) { it.read_only = true; return it; }
+inline Item cref(const std::int32_t& v) { return read_only(ref(const_cast<std::int32_t&>(v))); }
+inline Item cref(const double& v) { return read_only(ref(const_cast<double&>(v))); }
+inline Item cref(const bool& v) { return read_only(ref(const_cast<bool&>(v))); }
+template <std::size_t N>
+Item cref(const Text<N>& v) { return read_only(ref(const_cast<Text<N>&>(v))); }
+// An item would outlive the temporary it refers to.
+Item cref(const std::int32_t&&) = delete;
+Item cref(const double&&) = delete;
+Item cref(const bool&&) = delete;
+template <std::size_t N>
+Item cref(const Text<N>&&) = delete;
+
+// Every element of a view (or of an array), in storage order.
 template <class T, int R>
-Item ref(const View<T, R>& v) {
+Item ref(View<T, R>& v) {
     Item it = ref(*v.data());
     it.count = v.size();
     return it;
 }
+template <class T, int R>
+Item ref(View<T, R>&& v) { return ref(v); }
+template <class T, int R>
+Item cref(const View<T, R>& v) {
+    Item it = cref(*v.data());
+    it.count = v.size();
+    return it;
+}
+
 // n elements starting at first, `step` elements apart (an array section).
 template <class T>
 Item ref_run(T& first, std::size_t n, std::ptrdiff_t step = 1) {
     Item it = ref(first);
+    it.count = n;
+    it.stride = static_cast<std::ptrdiff_t>(sizeof(T)) * step;
+    return it;
+}
+template <class T>
+Item cref_run(const T& first, std::size_t n, std::ptrdiff_t step = 1) {
+    Item it = cref(first);
     it.count = n;
     it.stride = static_cast<std::ptrdiff_t>(sizeof(T)) * step;
     return it;

@@ -59,7 +59,7 @@ public:
         fetch();  // a statement starts on a new line
         for (const Item& it : items) {
             for (std::size_t k = 0; k < it.count; ++k) {
-                if (!it.data)
+                if (!it.data || it.read_only)
                     fatal("internal error: a free-form read from " + unit_and_file(file_) +
                           " was given a value, not a variable");
                 if (!take(it, address(it, k))) return;

@@ -13,7 +13,7 @@ namespace zv {
 
 namespace {
 
-using io::ref;
+using io::cref;
 using io::val;
 using output_files::column;
 using output_files::scaled_column;
@@ -66,7 +66,7 @@ private:
     }
 
     void tributaries() {
-        Boundaries& b = m_.bnd;
+        const Boundaries& b = m_.bnd;
         const std::int32_t n = m_.dim.NTRIBUTARY;
         put(kReals, {run_of(b.QTR.view(), n, 1, 1)});
         put(kReals, {run_of(b.TTR.view(), n, 1, 1)});
@@ -78,12 +78,12 @@ private:
     }
 
     void branch(std::int32_t br) {
-        Grid& g = m_.grid;
-        Hydrodynamics& h = m_.hyd;
-        Constituents& c = m_.con;
+        const Grid& g = m_.grid;
+        const Hydrodynamics& h = m_.hyd;
+        const Constituents& c = m_.con;
         put(kIntegers, {val(g.CUS(br))});
         put(kReals, {val(m_.bnd.QIN(br)), val(m_.bnd.QOUT_TOTAL(br))});
-        const auto field = [](const View<double, 2>& a) {
+        const auto field = [](View<const double, 2> a) {
             return [a](std::int32_t k1, std::int32_t k2, std::int32_t i) {
                 return column(a, k1, k2, i);
             };
@@ -97,7 +97,7 @@ private:
         for (std::int32_t p = 1; p <= c.N_ACTIVE; ++p) {
             const std::int32_t jc = c.ACTIVE_INDEX(p);
             if (!m_.out.CONST_PRINT(jc, w_)) continue;
-            const View<double, 2> conc = c.CONC.view().slice(jc);
+            const View<const double, 2> conc = c.CONC.slice(jc);
             const double factor = c.CONST_MULTIPLIER(jc);
             per_segment(br, kLabelledFixed, c.CONST_NAME(jc).view(), kt_,
                         [&](std::int32_t k1, std::int32_t k2, std::int32_t i) {
@@ -111,12 +111,12 @@ private:
     }
 
     void derived() {
-        Constituents& c = m_.con;
-        Outputs& o = m_.out;
+        const Constituents& c = m_.con;
+        const Outputs& o = m_.out;
         for (std::int32_t j = 1; j <= o.DERIVED_COUNT(w_); ++j) {
             const std::int32_t d = o.DERIVED_LIST(j, w_);
             if (!o.DERIVED_PRINT(d, w_)) continue;
-            const View<double, 2> field = c.DERIVED.view().slice(d);
+            const View<const double, 2> field = c.DERIVED.slice(d);
             const double factor = c.DERIVED_MULTIPLIER(d);
             for (std::int32_t br = first_br_; br <= last_br_; ++br)
                 per_segment(br, kLabelledFixed, c.DERIVED_NAME(d).view(), kt_,
@@ -136,28 +136,28 @@ private:
 
 }  // namespace
 
-void write_contour_header(Model& m) {
+void write_contour_header(FileUnits& units, const Model& m) {
     const std::int32_t w = m.run.CUR_WB;
     const std::int32_t unit = m.out.CONTOUR_UNIT(w);
     const Grid& g = m.grid;
     const Dimensions& d = m.dim;
     const Constituents& c = m.con;
-    io::write(m.units, unit, "(A)", {ref(m.run.TITLE_LINES.view())});
-    io::write(m.units, unit, "(8(I8,2X))", {val(d.NBRANCH)});
-    io::write(m.units, unit, "(8(I8,2X))", {val(d.NSEGMENT), val(d.NLAYER)});
+    io::write(units, unit, "(A)", {cref(m.run.TITLE_LINES.view())});
+    io::write(units, unit, "(8(I8,2X))", {val(d.NBRANCH)});
+    io::write(units, unit, "(8(I8,2X))", {val(d.NSEGMENT), val(d.NLAYER)});
     for (std::int32_t br = g.WB_FIRST_BRANCH(w); br <= g.WB_LAST_BRANCH(w); ++br) {
         const std::int32_t first = g.BR_FIRST_SEG(br), last = g.BR_LAST_SEG(br);
-        io::write(m.units, unit, kIntegers, {val(first), val(last)});
-        io::write(m.units, unit, kIntegers,
+        io::write(units, unit, kIntegers, {val(first), val(last)});
+        io::write(units, unit, kIntegers,
                   {run_of(g.BOTTOM_LAYER.view(), last - first + 1, 1, first)});
     }
-    io::write(m.units, unit, "(8(E13.6,2X))", {ref(g.SEG_LENGTH.view())});
-    io::write(m.units, unit, "(8(E13.6,2X))", {ref(g.LAYER_THICKNESS.view())});
-    io::write(m.units, unit, "(8(I8,2X))", {val(c.N_ACTIVE)});
+    io::write(units, unit, "(8(E13.6,2X))", {cref(g.SEG_LENGTH.view())});
+    io::write(units, unit, "(8(E13.6,2X))", {cref(g.LAYER_THICKNESS.view())});
+    io::write(units, unit, "(8(I8,2X))", {val(c.N_ACTIVE)});
     std::vector<io::Item> names;
     for (std::int32_t p = 1; p <= c.N_ACTIVE; ++p)
         names.push_back(val(c.CONST_SHORT_NAME(c.ACTIVE_INDEX(p))));
-    io::write(m.units, unit, "(A)", io::Items(names.data(), names.size()));
+    io::write(units, unit, "(A)", io::Items(names.data(), names.size()));
 }
 
 void write_dated_contour(Model& m) { Contour(m).write(); }

@@ -27,7 +27,9 @@ constexpr DailyFile kDailyFiles[] = {kSurface, kVolume, kFlow};
 constexpr std::string_view kHeading = "(5X,'Jday',2X,'Seg',4X,'Temp')";
 constexpr std::string_view kRecord = "(I9,2X,I3,6(1X,F8.3))";
 
-void write_heading(Model& m, std::int32_t unit) { io::write(m.units, unit, kHeading, io::Items{}); }
+void write_heading(FileUnits& units, std::int32_t unit) {
+    io::write(units, unit, kHeading, io::Items{});
+}
 
 // The day of the new maxima, which start at 0 in every segment of the grid.
 void start_daily_maxima(Model& m) {
@@ -45,8 +47,8 @@ void start_daily_maxima(Model& m) {
     }
 }
 
-void write_day(Model& m, std::int32_t unit, std::int32_t i, double value) {
-    io::write(m.units, unit, kRecord, {io::val(m.out.DAY_STAMP), io::val(i), io::val(value)});
+void write_day(FileUnits& units, const Model& m, std::int32_t unit, std::int32_t i, double value) {
+    io::write(units, unit, kRecord, {io::val(m.out.DAY_STAMP), io::val(i), io::val(value)});
 }
 
 }  // namespace
@@ -55,7 +57,7 @@ void open_daily_files_after_first_step(Model& m) {
     if (m.run.NIT != 1 || m.run.RESTART_IN) return;
     for (const DailyFile& f : kDailyFiles) {
         m.units.open(f.unit, std::string(f.name), OpenStatus::Unknown);
-        write_heading(m, f.unit);
+        write_heading(m.units, f.unit);
     }
     start_daily_maxima(m);
 }
@@ -65,7 +67,7 @@ void open_daily_files_for_continued_run(Model& m) {
     const Reposition continued{1, "(F9.0)", "(F9.0)", std::trunc(m.run.JDAY), false};
     for (const DailyFile& f : kDailyFiles)
         if (!reposition_output_file(m.units, f.unit, std::string(f.name), continued))
-            write_heading(m, f.unit);
+            write_heading(m.units, f.unit);
     start_daily_maxima(m);
 }
 
@@ -102,11 +104,11 @@ void daily_temperature_records(Model& m) {
                 const double surface = m.heat.T2(kt, i);
 
                 if (new_day) {
-                    write_day(m, kSurface.unit, i, o.DAILY_MAX_SURFACE_T(i));
+                    write_day(m.units, m, kSurface.unit, i, o.DAILY_MAX_SURFACE_T(i));
                     o.DAILY_MAX_SURFACE_T(i) = surface;
-                    write_day(m, kVolume.unit, i, o.DAILY_MAX_VOLUME_T(i));
+                    write_day(m.units, m, kVolume.unit, i, o.DAILY_MAX_VOLUME_T(i));
                     o.DAILY_MAX_VOLUME_T(i) = by_volume;
-                    write_day(m, kFlow.unit, i, o.DAILY_MAX_FLOW_T(i));
+                    write_day(m.units, m, kFlow.unit, i, o.DAILY_MAX_FLOW_T(i));
                     o.DAILY_MAX_FLOW_T(i) = by_flow;
                 } else {
                     o.DAILY_MAX_SURFACE_T(i) = std::max(o.DAILY_MAX_SURFACE_T(i), surface);

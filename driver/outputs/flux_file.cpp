@@ -14,7 +14,7 @@ namespace zv {
 
 namespace {
 
-using io::ref;
+using io::cref;
 using io::val;
 
 constexpr double kSecondsPerDay = 86400.0;
@@ -39,7 +39,7 @@ void write_text_grid(Model& m, std::int32_t f) {
     const std::int32_t unit = m.out.FLUX_UNIT(w);
     Outputs& o = m.out;
     const Grid& g = m.grid;
-    const View<double, 3> kflux = m.con.KFLUX.view();
+    const View<const double, 3> kflux = m.con.KFLUX;
     const std::int32_t kt = g.KTWB(w);
     const std::int32_t npos = o.SNAPSHOT_SEG_COUNT(w);
     const std::int32_t nlayer = m.dim.NLAYER;
@@ -50,7 +50,7 @@ void write_text_grid(Model& m, std::int32_t f) {
             io::write_internal(o.CELL_TEXT(k, p), "(F10.2)", {val(kflux(k, s, f) * 0.001)});
     }
     if (o.FLUX_PAGE_NEW) {
-        io::write(m.units, unit, "(/(A72))", {ref(m.run.TITLE_LINES.view())});
+        io::write(m.units, unit, "(/(A72))", {cref(m.run.TITLE_LINES.view())});
         o.FLUX_LINE_COUNT = nlayer - kt + 14;
         o.FLUX_PAGE_NEW = false;
     }
@@ -75,9 +75,9 @@ void write_text_grid(Model& m, std::int32_t f) {
 
 // The whole flux table, 64-bit reals in storage order (layer fastest, then
 // segment, then flux), in the byte order of the machine.
-void write_binary_record(Model& m) {
+void write_binary_record(FileUnits& units, const Model& m) {
     const Array<double, 3>& kflux = m.con.KFLUX;
-    m.units.get(m.out.FLUX_UNIT(m.run.CUR_WB))
+    units.get(m.out.FLUX_UNIT(m.run.CUR_WB))
         .write_unformatted(std::span<const char>(reinterpret_cast<const char*>(kflux.data()),
                                                  kflux.size() * sizeof(double)));
 }
@@ -87,8 +87,8 @@ void write_binary_record(Model& m) {
 void write_dated_fluxes(Model& m) {
     const std::int32_t w = m.run.CUR_WB;
     Constituents& c = m.con;
-    const View<double, 3> kflux = c.KFLUX.view();
-    const View<double, 3> rate = c.KFLUX_RATE.view();
+    View<double, 3> kflux = c.KFLUX;
+    View<double, 3> rate = c.KFLUX_RATE;
     const std::int32_t nflux = c.FLUX_SELECTED_COUNT(w);
     // Sums over no time at all are no amounts: they stay 0 rather than
     // becoming infinite.
@@ -103,7 +103,7 @@ void write_dated_fluxes(Model& m) {
         if (m.opt.FLUX_ASCII(w))
             write_text_grid(m, f);
         else
-            write_binary_record(m);
+            write_binary_record(m.units, m);
     }
     m.run.WB_ELAPSED_SEC(w) = 0.0;
     for (std::int32_t j = 1; j <= nflux; ++j) {

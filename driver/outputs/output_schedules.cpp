@@ -80,22 +80,22 @@ constexpr RunSchedule kRestart = {"RESTART_OUT_INDEX",         &Options::RESTART
 
 // Entry d of a date list; past either end of the list, the day after the
 // end day, which the run never reaches.
-double date_at(const View<double, 1>& dates, std::int64_t d, double end_day) {
+double date_at(const View<const double, 1>& dates, std::int64_t d, double end_day) {
     return d >= 1 && d <= dates.extent(1) ? dates(d) : end_day + 1.0;
 }
 
-double freq_at(const View<double, 1>& freq, std::int64_t d) {
+double freq_at(const View<const double, 1>& freq, std::int64_t d) {
     return d >= 1 && d <= freq.extent(1) ? freq(d) : 0.0;
 }
 
 // Dates before the start day are raised to it, over the whole list.
-void raise_to_start(const View<double, 1>& dates, double start_day) {
+void raise_to_start(View<double, 1> dates, double start_day) {
     for (double& x : dates)
         if (x < start_day) x = start_day;
 }
 
 // Every entry past the count holds END_DAY + 1.0.
-void fill_tail(const View<double, 1>& dates, std::int32_t count, double end_day) {
+void fill_tail(View<double, 1> dates, std::int32_t count, double end_day) {
     for (std::int64_t d = std::max<std::int64_t>(count, 0) + 1; d <= dates.extent(1); ++d)
         dates(d) = end_day + 1.0;
 }
@@ -119,7 +119,7 @@ void check_restart_index(const Model& m, const std::string& item, std::int32_t v
 void catch_up_withdrawal_schedule(Model& m) {
     Outputs& o = m.out;
     const double jday = m.run.JDAY;
-    const View<double, 1> dates = o.WITHDRAWAL_OUT_DATES;
+    const View<const double, 1> dates = o.WITHDRAWAL_OUT_DATES;
     const std::int32_t listed = std::min(o.WITHDRAWAL_OUT_DATE_COUNT, dates.extent(1));
     std::int32_t idx = 1;
     while (idx < listed && dates(idx + 1) <= jday) ++idx;
@@ -166,7 +166,7 @@ void fresh_schedules(Model& m) {
     for (const WaterbodySchedule& s : kWaterbodySchedules) {
         for (std::int32_t w = 1; w <= m.dim.NWBODY; ++w) {
             (o.*s.idx)(w) = 1;
-            const View<double, 1> dates = (o.*s.dates).slice(w);
+            View<double, 1> dates = (o.*s.dates).slice(w);
             raise_to_start(dates, start);
             (o.*s.next)(w) = date_at(dates, 1, m.run.END_DAY);
         }
@@ -209,7 +209,7 @@ void start_time_and_schedules(Model& m) {
             fill_tail((o.*s.dates).slice(w), (o.*s.count)(w), end_day);
 }
 
-bool output_due(bool on, const View<double, 1>& dates, const View<double, 1>& freq,
+bool output_due(bool on, const View<const double, 1>& dates, const View<const double, 1>& freq,
                 double& next, std::int32_t& idx, double jday, double end_day) {
     if (!on) return false;
     // Comparisons with a value that is not a number are false.

@@ -44,7 +44,7 @@ void start_time_and_schedules(Model& m);
 // from it; in every due case next grows by freq(idx). The entry after the
 // last of a full list counts as end_day + 1.0, and a list index never moves
 // past the list.
-bool output_due(bool on, const View<double, 1>& dates, const View<double, 1>& freq,
+bool output_due(bool on, const View<const double, 1>& dates, const View<const double, 1>& freq,
                 double& next, std::int32_t& idx, double jday, double end_day);
 
 // The due rule for one output of the model at its JDAY: `w` is the

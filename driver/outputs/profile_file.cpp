@@ -16,6 +16,7 @@ namespace zv {
 
 namespace {
 
+using io::cref;
 using io::ref;
 using io::val;
 using output_files::column;
@@ -57,7 +58,7 @@ void write_blocks(Model& m, const BlockLayouts& layouts, bool derived) {
         const std::int32_t jc = c.ACTIVE_INDEX(p);
         if (!m.out.CONST_PRINT(jc, w)) continue;
         const Text<8> name = left_justified<8>(c.CONST_SHORT(jc).view());
-        const View<double, 2> conc = c.CONC.view().slice(jc);
+        const View<const double, 2> conc = c.CONC.slice(jc);
         for (std::int32_t j = 1; j <= nseg; ++j) {
             const std::int32_t s = m.out.PROFILE_SEGS(j, w);
             block(layouts.other, name, s,
@@ -68,7 +69,7 @@ void write_blocks(Model& m, const BlockLayouts& layouts, bool derived) {
     for (std::int32_t jd = 1; jd <= m.out.DERIVED_COUNT(w); ++jd) {
         const std::int32_t d = m.out.DERIVED_LIST(jd, w);
         const Text<8> name = left_justified<8>(c.DERIVED_SHORT(d).view());
-        const View<double, 2> field = c.DERIVED.view().slice(d);
+        const View<const double, 2> field = c.DERIVED.slice(d);
         for (std::int32_t j = 1; j <= nseg; ++j) {
             const std::int32_t s = m.out.PROFILE_SEGS(j, w);
             block(layouts.other, name, s,
@@ -78,21 +79,21 @@ void write_blocks(Model& m, const BlockLayouts& layouts, bool derived) {
 }
 
 // Entry d of a date list, or the day after the end day past the list.
-double date_at(const View<double, 1>& dates, std::int32_t d, double end_day) {
+double date_at(const View<const double, 1>& dates, std::int32_t d, double end_day) {
     return d >= 1 && d <= dates.extent(1) ? dates(d) : end_day + 1.0;
 }
 
 // Reads the lines of one header statement, `per_line` values to a line, into
 // `dummy` (its values are not kept). Returns false at the end of the file.
-bool skip_statement(Model& m, std::int32_t unit, const char* layout, io::Item dummy,
+bool skip_statement(FileUnits& units, std::int32_t unit, const char* layout, io::Item dummy,
                     std::int32_t total, std::int32_t per_line) {
-    UnitFile& f = m.units.get(unit);
+    UnitFile& f = units.get(unit);
     std::int32_t left = total;
     do {
         if (f.at_end()) return false;
         dummy.count = static_cast<std::size_t>(std::clamp(left, 0, per_line));
         dummy.stride = 0;
-        io::read(m.units, unit, layout, io::Items(&dummy, 1));
+        io::read(units, unit, layout, io::Items(&dummy, 1));
         left -= per_line;
     } while (left > 0);
     return true;
@@ -105,19 +106,19 @@ bool skip_header(Model& m, std::int32_t unit) {
     Text<1> line;
     Text<3> word;
     Text<43> name;
-    return skip_statement(m, unit, "(A)", ref(line), NTITLE_LINES, 1) &&
-           skip_statement(m, unit, "(8I8)", ref(number), 8, 8) &&
-           skip_statement(m, unit, "(10I8)", ref(number), m.out.PROFILE_SEG_COUNT(w), 10) &&
-           skip_statement(m, unit, "(20(1X,A))", ref(word), names, 20) &&
-           skip_statement(m, unit, "(2A)", ref(name), names, 2);
+    return skip_statement(m.units, unit, "(A)", ref(line), NTITLE_LINES, 1) &&
+           skip_statement(m.units, unit, "(8I8)", ref(number), 8, 8) &&
+           skip_statement(m.units, unit, "(10I8)", ref(number), m.out.PROFILE_SEG_COUNT(w), 10) &&
+           skip_statement(m.units, unit, "(20(1X,A))", ref(word), names, 20) &&
+           skip_statement(m.units, unit, "(2A)", ref(name), names, 2);
 }
 
 }  // namespace
 
 std::int32_t count_profile_times(const Model& m, std::int32_t w) {
     const Outputs& o = m.out;
-    const View<double, 1> dates = o.PROFILE_DATES.view().slice(w);
-    const View<double, 1> freq = o.PROFILE_FREQ.view().slice(w);
+    const View<const double, 1> dates = o.PROFILE_DATES.slice(w);
+    const View<const double, 1> freq = o.PROFILE_FREQ.slice(w);
     const double end_day = m.run.END_DAY;
     std::int32_t count = 0;
     std::int32_t idx = 1;
@@ -154,7 +155,7 @@ void write_profile_header(Model& m) {
     o.PROFILE_TIME_COUNT = count_profile_times(m, w);
 
     // 1, 2 and 3: titles, counts, segments.
-    io::write(m.units, unit, "(A)", {ref(m.run.TITLE_LINES.view())});
+    io::write(m.units, unit, "(A)", {cref(m.run.TITLE_LINES.view())});
     io::write(m.units, unit, "(8I8,L2)",
               {val(d.NLAYER), val(nseg), val(o.PROFILE_TIME_COUNT), val(d.NCONSTITUENT),
                val(NDERIVED), val(c.N_ACTIVE + o.DERIVED_COUNT(w) + 1), val(std::int32_t{1}),
@@ -185,8 +186,8 @@ void write_profile_header(Model& m) {
     for (std::int32_t jc = 1; jc <= d.NCONSTITUENT; ++jc)
         const_names.push_back(left_justified<26>(c.CONST_NAME(jc).view().substr(0, 26)));
     std::vector<io::Item> names = {val(temperature_name)};
-    if (!const_names.empty()) names.push_back(io::ref_run(const_names.front(), const_names.size()));
-    names.push_back(ref(c.DERIVED_NAME.view()));
+    if (!const_names.empty()) names.push_back(io::cref_run(const_names.front(), const_names.size()));
+    names.push_back(cref(c.DERIVED_NAME.view()));
     io::write(m.units, unit, "(2A)", io::Items(names.data(), names.size()));
 
     // 6: the positions of the quantities in the name list.
@@ -194,14 +195,14 @@ void write_profile_header(Model& m) {
     for (std::int32_t p = 1; p <= c.N_ACTIVE; ++p) positions.push_back(c.ACTIVE_INDEX(p) + 1);
     for (std::int32_t j = 1; j <= o.DERIVED_COUNT(w); ++j)
         positions.push_back(d.NCONSTITUENT + 1 + o.DERIVED_LIST(j, w));
-    io::write(m.units, unit, "(20I4)", {io::ref_run(positions.front(), positions.size())});
+    io::write(m.units, unit, "(20I4)", {io::cref_run(positions.front(), positions.size())});
 
     // 7 and 8: the bottom layers of the listed segments, the layer heights.
     std::vector<io::Item> bottoms;
     for (std::int32_t j = 1; j <= nseg; ++j)
-        bottoms.push_back(ref(m.grid.BOTTOM_LAYER(o.PROFILE_SEGS(j, w))));
+        bottoms.push_back(cref(m.grid.BOTTOM_LAYER(o.PROFILE_SEGS(j, w))));
     io::write(m.units, unit, "(20I4)", io::Items(bottoms.data(), bottoms.size()));
-    io::write(m.units, unit, "(10F8.2)", {ref(m.grid.LAYER_THICKNESS.view())});
+    io::write(m.units, unit, "(10F8.2)", {cref(m.grid.LAYER_THICKNESS.view())});
 
     // 9: the initial profiles.
     write_blocks(m, kHeaderBlocks, true);

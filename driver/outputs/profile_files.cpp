@@ -30,13 +30,13 @@ void ItemBuffer::add(const io::Item& it) {
     buf_.data()[n_++] = it;
 }
 
-io::Item column(const View<double, 2>& a, std::int32_t k1, std::int32_t k2, std::int32_t i) {
+io::Item column(const View<const double, 2>& a, std::int32_t k1, std::int32_t k2, std::int32_t i) {
     return print::run_of(a, k2 - k1 + 1, 1, k1, i);
 }
 
-io::Item scaled_column(Model& m, const View<double, 2>& a, double factor, std::int32_t k1,
+io::Item scaled_column(Model& m, const View<const double, 2>& a, double factor, std::int32_t k1,
                        std::int32_t k2, std::int32_t i) {
-    const View<double, 1> v = m.out.FILE_VALUES.view();
+    View<double, 1> v = m.out.FILE_VALUES;
     std::int32_t n = 0;
     for (std::int32_t k = k1; k <= k2; ++k) v(++n) = a(k, i) * factor;
     return print::run_of(v, n, 1, 1);
@@ -102,42 +102,42 @@ void open_fresh(Model& m, std::int32_t w) {
         m.out.PROFILE_INDEX(w) = 1;
     }
     if (o.SPREADSHEET_ON(w)) write_spreadsheet_header(m);
-    if (o.CONTOUR_ON(w)) write_contour_header(m);
-    if (o.VECTOR_ON(w)) write_vector_header(m);
+    if (o.CONTOUR_ON(w)) write_contour_header(m.units, m);
+    if (o.VECTOR_ON(w)) write_vector_header(m.units, m);
 }
 
 // Opens a file of a continued run at its end. Returns true when the file
 // was missing or empty: it then starts as on a fresh run.
-bool open_at_end(Model& m, std::int32_t unit, const Text<72>& field,
+bool open_at_end(FileUnits& units, std::int32_t unit, const Text<72>& field,
                  RecordForm form = RecordForm::Formatted) {
     const std::string name = file_name(field.view());
     const bool fresh = missing_or_empty(name);
-    m.units.open(unit, name, OpenStatus::Append, form);
+    units.open(unit, name, OpenStatus::Append, form);
     return fresh;
 }
 
 void reopen(Model& m, std::int32_t w) {
     const Options& o = m.opt;
     const Outputs& out = m.out;
-    if (o.VECTOR_ON(w) && open_at_end(m, out.VECTOR_UNIT(w), out.VECTOR_FILE(w)))
-        write_vector_header(m);
+    if (o.VECTOR_ON(w) && open_at_end(m.units, out.VECTOR_UNIT(w), out.VECTOR_FILE(w)))
+        write_vector_header(m.units, m);
     if (o.SPREADSHEET_ON(w)) {
-        if (open_at_end(m, out.SPREADSHEET_UNIT(w), out.SPREADSHEET_FILE(w)))
+        if (open_at_end(m.units, out.SPREADSHEET_UNIT(w), out.SPREADSHEET_FILE(w)))
             write_spreadsheet_header(m);
         else
-            reposition_spreadsheet_file(m);
+            reposition_spreadsheet_file(m.units, m);
     }
-    if (o.CONTOUR_ON(w) && open_at_end(m, out.CONTOUR_UNIT(w), out.CONTOUR_FILE(w)))
-        write_contour_header(m);
+    if (o.CONTOUR_ON(w) && open_at_end(m.units, out.CONTOUR_UNIT(w), out.CONTOUR_FILE(w)))
+        write_contour_header(m.units, m);
     if (o.FLUX_ASCII(w))
-        open_at_end(m, out.FLUX_UNIT(w), out.FLUX_FILE(w));
+        open_at_end(m.units, out.FLUX_UNIT(w), out.FLUX_FILE(w));
     else if (o.FLUX_BINARY(w))
-        open_at_end(m, out.FLUX_UNIT(w), out.FLUX_FILE(w), RecordForm::Unformatted);
+        open_at_end(m.units, out.FLUX_UNIT(w), out.FLUX_FILE(w), RecordForm::Unformatted);
 }
 
 void reopen_profile(Model& m, std::int32_t w) {
     // The header of a file that was lost keeps the restored profile schedule.
-    if (open_at_end(m, m.out.PROFILE_UNIT(w), m.out.PROFILE_FILE(w)))
+    if (open_at_end(m.units, m.out.PROFILE_UNIT(w), m.out.PROFILE_FILE(w)))
         write_profile_header(m);
     else
         reposition_profile_file(m);

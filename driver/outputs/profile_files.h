@@ -53,14 +53,14 @@ std::int32_t count_profile_times(const Model& m, std::int32_t w);
 // Headers of waterbody CUR_WB, each on its open unit.
 void write_profile_header(Model& m);
 void write_spreadsheet_header(Model& m);
-void write_contour_header(Model& m);
-void write_vector_header(Model& m);
+void write_contour_header(FileUnits& units, const Model& m);
+void write_vector_header(FileUnits& units, const Model& m);
 
 // Continued run, waterbody CUR_WB, file open: the spreadsheet file is left
 // before its first data row dated JDAY or later, the profile file before
 // its first dated profile later than JDAY; at the end of the file when
 // there is none. Neither stops at the end of a file.
-void reposition_spreadsheet_file(Model& m);
+void reposition_spreadsheet_file(FileUnits& units, const Model& m);
 void reposition_profile_file(Model& m);
 
 // ---------------------------------------------------------------- time loop
@@ -107,11 +107,11 @@ Text<N> left_justified(std::string_view s) {
 
 // Elements k1..k2 of column i of a layer x segment field (none when
 // k2 < k1).
-io::Item column(const View<double, 2>& a, std::int32_t k1, std::int32_t k2, std::int32_t i);
+io::Item column(const View<const double, 2>& a, std::int32_t k1, std::int32_t k2, std::int32_t i);
 
 // Elements k1..k2 of column i of `a`, each times `factor`, put into
 // FILE_VALUES; the item runs over them.
-io::Item scaled_column(Model& m, const View<double, 2>& a, double factor, std::int32_t k1,
+io::Item scaled_column(Model& m, const View<const double, 2>& a, double factor, std::int32_t k1,
                        std::int32_t k2, std::int32_t i);
 
 }  // namespace output_files

@@ -46,7 +46,7 @@ public:
         push(name, io::ref(v), {}, 0);
     }
     template <class T, int R>
-    void array(const char* name, const View<T, R>& v) {
+    void array(const char* name, View<T, R> v) {
         static_assert(R <= 3, "restart items have at most three dimensions");
         std::array<int, 3> e{};
         for (int d = 0; d < R; ++d) e[static_cast<std::size_t>(d)] = v.extent(d + 1);
@@ -300,9 +300,9 @@ void reposition(UnitFile& f, long lines) {
 // Record r, begun after line `before`, cannot be read. The value at fault
 // is found by reading ever shorter starts of the record again, so that the
 // message names it.
-[[noreturn]] void unreadable_record(Model& m, int unit, std::int32_t r, long before,
-                                    const Record& rec, const FatalError& first) {
-    UnitFile& f = m.units.get(unit);
+[[noreturn]] void unreadable_record(FileUnits& units, const Model& m, int unit, std::int32_t r,
+                                    long before, const Record& rec, const FatalError& first) {
+    UnitFile& f = units.get(unit);
     std::int64_t good = 0, bad = rec.values();
     std::string reason = first.what();
     while (bad - good > 1) {
@@ -310,7 +310,7 @@ void reposition(UnitFile& f, long lines) {
         reposition(f, before);
         const Record part = rec.prefix(mid);
         try {
-            io::read_free(m.units, unit, part.items());
+            io::read_free(units, unit, part.items());
             good = mid;
         } catch (const FatalError& e) {
             bad = mid;
@@ -413,7 +413,7 @@ void read_restart_records(Model& m, int unit) {
         try {
             io::read_free(m.units, unit, rec.items());
         } catch (const FatalError& e) {
-            unreadable_record(m, unit, r, before, rec, e);
+            unreadable_record(m.units, m, unit, r, before, rec, e);
         }
         last_line[static_cast<std::size_t>(r)] = f.record_number();
     }

@@ -7,6 +7,7 @@
 
 namespace zv {
 
+class FileUnits;
 struct Model;
 
 inline constexpr std::string_view kNormalTermination = "                           Normal termination";
@@ -21,11 +22,11 @@ int normal_termination(Model& m);
 // The report of a negative surface-layer thickness at the minimum step, for
 // the segments of the current branch CUR_BR of waterbody CUR_WB, one beyond
 // each end; then the abnormal stop.
-[[noreturn]] void unstable_water_surface(Model& m);
+[[noreturn]] void unstable_water_surface(FileUnits& units, const Model& m);
 
 // The report of a branch left with too few segments (CUR_BR, CUR_WB, KT and
 // the waterbody's lowest surface segment); then the abnormal stop.
-[[noreturn]] void insufficient_segments(Model& m);
+[[noreturn]] void insufficient_segments(FileUnits& units, const Model& m);
 
 // Ends the run: throws the FatalError whose message is the console line of
 // an abnormal end. The files are closed as they stand, nothing is deleted,

@@ -30,11 +30,12 @@ Text<42> termination_text(const LocalDateTime& now) {
     return t;
 }
 
-void write_statistics_block(Model& m, std::int32_t unit, const LocalDateTime& now) {
+void write_statistics_block(FileUnits& units, const Model& m, std::int32_t unit,
+                            const LocalDateTime& now) {
     using io::val;
     const RunControl& r = m.run;
     const Grid& g = m.grid;
-    FileUnits& u = m.units;
+    FileUnits& u = units;
     io::write(u, unit, "(/A/)", {val(termination_text(now))});
     io::write(u, unit, "(A)", {val("Runtime statistics")});
     io::write(u, unit, "(2(A,I0))",
@@ -69,7 +70,7 @@ void write_statistics_block(Model& m, std::int32_t unit, const LocalDateTime& no
 void write_run_statistics(Model& m) {
     const LocalDateTime now = local_date_time();
     m.run.CPU_END = cpu_seconds();
-    write_statistics_block(m, m.out.SNAPSHOT_UNIT(m.run.CUR_WB), now);
+    write_statistics_block(m.units, m, m.out.SNAPSHOT_UNIT(m.run.CUR_WB), now);
 }
 
 }  // namespace zv

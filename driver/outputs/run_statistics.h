@@ -11,6 +11,7 @@
 
 namespace zv {
 
+class FileUnits;
 struct Model;
 
 // "Normal termination at hh:mm:ss on MM/DD/YY" for the given moment, each
@@ -24,6 +25,7 @@ Text<42> termination_text(const LocalDateTime& now);
 void write_run_statistics(Model& m);
 
 // The block itself, for the moment `now` and CPU_END as it stands.
-void write_statistics_block(Model& m, std::int32_t unit, const LocalDateTime& now);
+void write_statistics_block(FileUnits& units, const Model& m, std::int32_t unit,
+                            const LocalDateTime& now);
 
 }  // namespace zv

@@ -36,7 +36,7 @@ void ItemList::add(const io::Item& it) {
 
 namespace {
 
-using io::ref;
+using io::cref;
 using io::val;
 using print::hours_of;
 using print::run_of;
@@ -209,15 +209,15 @@ void Snapshot::inflows() {
 
 void Snapshot::tributaries() {
     if (!m_.opt.TRIBUTARIES_ON) return;
-    Boundaries& b = m_.bnd;
+    const Boundaries& b = m_.bnd;
     // Every inflow point of the pass, of the whole model.
     const std::int32_t n = std::clamp(b.NINFLOW_ACTIVE, 0, m_.dim.NINFLOWPOINTS);
     put("(:/3X,'Tributaries'/5X,'Segment     [ITR] =',11I8:/(T25,11I8))",
         {run_of(b.ITR.view(), n, 1, 1)});
     ItemList layers(m_);
     for (std::int32_t j = 1; j <= n; ++j) {
-        layers.add(ref(b.TRIB_LAYER_TOP(j)));
-        layers.add(ref(b.TRIB_LAYER_LOW(j)));
+        layers.add(cref(b.TRIB_LAYER_TOP(j)));
+        layers.add(cref(b.TRIB_LAYER_LOW(j)));
     }
     put("(:5X,'Layer      [KTWB] = ',11(I3,'-',I3,2X):/(T25,11(I0,'-',I0)))", layers.items());
     put("(:5X,'Inflow      [QTR] =',11F8.2:/(T25,11F8.1))", {run_of(b.QTR.view(), n, 1, 1)});
@@ -226,7 +226,7 @@ void Snapshot::tributaries() {
 
 void Snapshot::outflows() {
     const Grid& g = m_.grid;
-    Boundaries& b = m_.bnd;
+    const Boundaries& b = m_.bnd;
     const HydraulicElements& e = m_.elem;
     const std::int32_t kt = g.KTWB(wb_);
     put("(/1X,'Outflows')");
@@ -239,7 +239,7 @@ void Snapshot::outflows() {
             {val(br), run_of(e.QSTR.view(), nstr, 1, 1, br)});
         const std::int32_t kb = std::min(g.BOTTOM_LAYER(g.BR_LAST_SEG(br)), m_.dim.NLAYER);
         ItemList layers(m_);
-        layers.add(ref(b.QOUT_TOTAL(br)));
+        layers.add(cref(b.QOUT_TOTAL(br)));
         add_layers(layers, kt, kb);
         put("(:/3X,'Total outflow [QOUT] =',F8.2,' m^3/s'/5X,'Outlets'/5X,'  Layer             "
             "[KOUT] =',12I7:/(33X,12I7))",
@@ -251,7 +251,7 @@ void Snapshot::outflows() {
 
 void Snapshot::withdrawals() {
     if (!m_.opt.WITHDRAWALS_ON) return;
-    Boundaries& b = m_.bnd;
+    const Boundaries& b = m_.bnd;
     const Grid& g = m_.grid;
     const std::int32_t n = std::clamp(b.NOUTFLOW_ACTIVE, 0, m_.dim.NOUTFLOWPOINTS);
     for (std::int32_t j = 1; j <= n; ++j) {
@@ -290,7 +290,7 @@ void Snapshot::concentrations(std::string_view layout, std::int32_t number, std:
         const std::int32_t jc = list(k);
         if (jc < 1 || jc > m_.dim.NCONSTITUENT) continue;
         items.add(val(std::string_view(c.CONST_SHORT_NAME(jc).data(), 18)));
-        items.add(ref(values(jc)));
+        items.add(cref(values(jc)));
         items.add(val(c.CONST_UNIT(jc)));
     }
     put(layout, items.items());
@@ -434,13 +434,13 @@ void Snapshot::mass_balance() {
 }
 
 void Snapshot::geometry() {
-    Grid& g = m_.grid;
+    const Grid& g = m_.grid;
     put("(/1X,A/3X,'Surface layer [KT] = ',I0/3X,'Elevation   [ELKT] =',F10.3,' m')",
         {val("Geometry"), val(g.KTWB(wb_)), val(g.ELKT(wb_))});
     ItemList pairs(m_);
     for (std::int32_t br = first_br_; br <= last_br_; ++br) {
         pairs.add(val(br));
-        pairs.add(ref(g.CUS(br)));
+        pairs.add(cref(g.CUS(br)));
     }
     put("(/3X,'Current upstream segment [CUS]'/(3X,'  Branch ',I0,' = ',I0))", pairs.items());
 }
@@ -470,7 +470,7 @@ void Snapshot::printer_after_pages() {
 
 }  // namespace
 
-void open_snapshot_files(Model& m) {
+void open_snapshot_files(FileUnits& units, const Model& m) {
     check_snapshot_segments(m);
     check_hydro_code_layouts(m);
     const Options& o = m.opt;
@@ -479,19 +479,19 @@ void open_snapshot_files(Model& m) {
         const std::int32_t unit = m.out.SNAPSHOT_UNIT(w);
         const std::string name = file_name(m.out.SNAPSHOT_FILE(w).view());
         if (m.run.RESTART_IN) {
-            m.units.open(unit, name, OpenStatus::Append);
+            units.open(unit, name, OpenStatus::Append);
             continue;
         }
-        m.units.open(unit, name, OpenStatus::Unknown);
+        units.open(unit, name, OpenStatus::Unknown);
         const char esc = escape(m);
         if (o.PRINTER_II)
-            io::write(m.units, unit, "('+',A)",
+            io::write(units, unit, "('+',A)",
                       {val(printer::ControlText(printer::kOpenII, esc).view())});
         else if (o.PRINTER_III)
-            io::write(m.units, unit, "('+',A)",
+            io::write(units, unit, "('+',A)",
                       {val(printer::ControlText(printer::kOpenIII, esc).view())});
         else if (o.PRINTER_IV)
-            io::write(m.units, unit, "(A)",
+            io::write(units, unit, "(A)",
                       {val(printer::ControlText(printer::kOpenIV, esc).view())});
     }
 }

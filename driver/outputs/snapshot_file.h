@@ -24,7 +24,7 @@ struct Model;
 // file (an earlier one is written over) and writes the opening printer
 // record; a continued run appends to the file, creating it if it is
 // missing, and writes nothing.
-void open_snapshot_files(Model& m);
+void open_snapshot_files(FileUnits& units, const Model& m);
 
 // The snapshot's step of the per-waterbody output pass, first in the pass,
 // after the time advance of every accepted step, with CUR_WB set: CUR_BR

@@ -13,6 +13,7 @@ namespace zv {
 
 namespace {
 
+using io::cref;
 using io::ref;
 using io::val;
 using output_files::ItemBuffer;
@@ -21,7 +22,7 @@ constexpr char kRowLayout[] = "(A38,2F10.3,1000(F10.3,A))";
 
 // The cells of layers KT to the bottom of each listed segment from `field`
 // times `factor`; the other cells keep their text.
-void fill_cells(Model& m, const View<double, 2>& field, double factor) {
+void fill_cells(Model& m, const View<const double, 2>& field, double factor) {
     const std::int32_t w = m.run.CUR_WB;
     const std::int32_t kt = m.grid.KTWB(w);
     Outputs& o = m.out;
@@ -40,7 +41,7 @@ void write_rows(Model& m, std::string_view name) {
     const std::int32_t kt = g.KTWB(w);
     const std::int32_t nseg = o.SPREADSHEET_SEG_COUNT(w);
     const std::int32_t depth_seg = g.BR_LAST_SEG(g.WB_FIRST_BRANCH(w));
-    const View<double, 1> elevation = o.FILE_VALUES.view();
+    View<double, 1> elevation = o.FILE_VALUES;
     for (std::int32_t k = kt; k <= g.WB_BOTTOM_LAYER(w); ++k) {
         ItemBuffer items(m);
         items.add(val(name));
@@ -49,8 +50,8 @@ void write_rows(Model& m, std::string_view name) {
         for (std::int32_t j = 1; j <= nseg; ++j) {
             const std::int32_t s = o.SPREADSHEET_SEGS(j, w);
             elevation(j) = m.hyd.ELWS(s) - g.LAYER_MID_DEPTH(k, s);
-            items.add(ref(elevation(j)));
-            items.add(ref(o.SPREADSHEET_CELLS(k, j)));
+            items.add(cref(elevation(j)));
+            items.add(cref(o.SPREADSHEET_CELLS(k, j)));
         }
         io::write(m.units, o.SPREADSHEET_UNIT(w), kRowLayout, items.items());
     }
@@ -76,18 +77,18 @@ void write_spreadsheet_header(Model& m) {
               io::Items(items));
 }
 
-void reposition_spreadsheet_file(Model& m) {
+void reposition_spreadsheet_file(FileUnits& units, const Model& m) {
     const std::int32_t unit = m.out.SPREADSHEET_UNIT(m.run.CUR_WB);
-    UnitFile& f = m.units.get(unit);
+    UnitFile& f = units.get(unit);
     f.rewind();
     if (f.at_end()) return;
     Text<1> header;
-    io::read(m.units, unit, "(A)", {ref(header)});
+    io::read(units, unit, "(A)", {ref(header)});
     // The day of every data row stands in columns 39 to 48.
     for (;;) {
         if (f.at_end()) return;
         double day = 0.0;
-        io::read(m.units, unit, "(38X,F10.0)", {ref(day)});
+        io::read(units, unit, "(38X,F10.0)", {ref(day)});
         if (day >= m.run.JDAY) {
             f.backspace();
             return;
@@ -110,14 +111,14 @@ void write_dated_spreadsheet(Model& m) {
     for (std::int32_t p = 1; p <= c.N_ACTIVE; ++p) {
         const std::int32_t jc = c.ACTIVE_INDEX(p);
         if (!o.CONST_PRINT(jc, w)) continue;
-        fill_cells(m, c.CONC.view().slice(jc), c.CONST_MULTIPLIER(jc));
+        fill_cells(m, c.CONC.slice(jc), c.CONST_MULTIPLIER(jc));
         write_rows(m, c.CONST_NAME(jc).view());
     }
     if (!m.opt.CONSTITUENTS_ON) return;
     for (std::int32_t j = 1; j <= o.DERIVED_COUNT(w); ++j) {
         const std::int32_t d = o.DERIVED_LIST(j, w);
         if (!o.DERIVED_PRINT(d, w)) continue;
-        fill_cells(m, c.DERIVED.view().slice(d), c.DERIVED_MULTIPLIER(d));
+        fill_cells(m, c.DERIVED.slice(d), c.DERIVED_MULTIPLIER(d));
         write_rows(m, c.DERIVED_NAME(d).view());
     }
 }

@@ -57,11 +57,13 @@ void check_stations(const Model& m) {
     }
 }
 
-void write_header(Model& m, std::int32_t j, std::int32_t unit, std::vector<io::Item>& names) {
+void write_header(FileUnits& units, const Model& m, std::int32_t j, std::int32_t unit,
+                  std::vector<io::Item>& names) {
     const Constituents& c = m.con;
     const Outputs& o = m.out;
-    io::write(m.units, unit, "(A)",
-              {io::ref_run(m.run.TITLE_LINES(1), static_cast<std::size_t>(m.run.TITLE_LINES.size()))});
+    io::write(
+        units, unit, "(A)",
+        {io::cref_run(m.run.TITLE_LINES(1), static_cast<std::size_t>(m.run.TITLE_LINES.size()))});
     names.clear();
     for (std::string_view col : kFixedColumns) names.push_back(io::val(col));
     if (any_ice(m)) names.push_back(io::val(kIceColumn));
@@ -69,7 +71,7 @@ void write_header(Model& m, std::int32_t j, std::int32_t unit, std::vector<io::I
     const std::int32_t w = waterbody_of_segment(m, o.TS_SEGS(j));
     for (std::int32_t i = 1; i <= o.DERIVED_COUNT(w); ++i)
         names.push_back(io::val(c.DERIVED_SHORT(o.DERIVED_LIST(i, w))));
-    io::write(m.units, unit, "(1000(2X,A))", io::Items(names.data(), names.size()));
+    io::write(units, unit, "(1000(2X,A))", io::Items(names.data(), names.size()));
 }
 
 void write_station_record(Model& m, std::int32_t j, bool ice) {
@@ -106,7 +108,7 @@ void write_station_record(Model& m, std::int32_t j, bool ice) {
                                io::val(m.heat.SHADE(i))})
         items[count++] = it;
     if (ice) items[count++] = io::val(m.heat.ICETH(i));
-    items[count++] = io::ref_run(o.TS_VALUE_TEXT(1), n);
+    items[count++] = io::cref_run(o.TS_VALUE_TEXT(1), n);
     io::write(m.units, o.TIMESERIES_UNITS(j), ice ? kRecordWithIce : kRecordWithoutIce,
               io::Items(items.data(), count));
 }
@@ -196,7 +198,7 @@ void open_time_series_files(Model& m) {
         } else {
             m.units.open(unit, name, OpenStatus::Unknown);
         }
-        write_header(m, j, unit, names);
+        write_header(m.units, m, j, unit, names);
     }
 }
 
@@ -214,12 +216,12 @@ void run_wide_outputs(Model& m) {
     withdrawal_records(m);
 }
 
-void close_run_wide_files(Model& m) {
+void close_run_wide_files(FileUnits& units, const Model& m) {
     const Outputs& o = m.out;
-    for (std::int32_t unit : o.TIMESERIES_UNITS) m.units.close(unit);
+    for (std::int32_t unit : o.TIMESERIES_UNITS) units.close(unit);
     for (std::int32_t unit : {SURFACE_TEMPERATURE_UNIT, VOLUME_TEMPERATURE_UNIT, FLOW_TEMPERATURE_UNIT})
-        m.units.close(unit);
-    for (std::int32_t unit : o.SEG_OUTPUT_UNITS) m.units.close(unit);
+        units.close(unit);
+    for (std::int32_t unit : o.SEG_OUTPUT_UNITS) units.close(unit);
 }
 
 }  // namespace zv

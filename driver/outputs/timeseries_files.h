@@ -81,6 +81,6 @@ void run_wide_outputs(Model& m);
 
 // Normal end of the run: closes whichever of the time-series files, the
 // daily temperature files and the withdrawal files are open.
-void close_run_wide_files(Model& m);
+void close_run_wide_files(FileUnits& units, const Model& m);
 
 }  // namespace zv

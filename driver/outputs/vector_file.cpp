@@ -13,12 +13,12 @@ namespace zv {
 
 namespace {
 
-using io::ref;
+using io::cref;
 using io::val;
 using output_files::ItemBuffer;
 
 // Layers KT to NLAYER of every segment i1..i2 of `field`, in one statement.
-void write_layers(Model& m, std::int32_t unit, const View<double, 2>& field, std::int32_t kt,
+void write_layers(Model& m, std::int32_t unit, const View<const double, 2>& field, std::int32_t kt,
                   std::int32_t i1, std::int32_t i2) {
     ItemBuffer items(m);
     for (std::int32_t i = i1; i <= i2; ++i)
@@ -28,21 +28,21 @@ void write_layers(Model& m, std::int32_t unit, const View<double, 2>& field, std
 
 }  // namespace
 
-void write_vector_header(Model& m) {
+void write_vector_header(FileUnits& units, const Model& m) {
     const std::int32_t unit = m.out.VECTOR_UNIT(m.run.CUR_WB);
     const Grid& g = m.grid;
-    io::write_free(m.units, unit, {ref(m.run.TITLE_LINES.view())});
+    io::write_free(units, unit, {cref(m.run.TITLE_LINES.view())});
     io::write_free(
-        m.units, unit,
-        {ref(g.LAYER_THICKNESS.view()), ref(g.BOTTOM_LAYER.view()), ref(g.BR_FIRST_SEG.view()),
-         ref(g.BR_LAST_SEG.view()), ref(g.SEG_LENGTH.view())});
+        units, unit,
+        {cref(g.LAYER_THICKNESS.view()), cref(g.BOTTOM_LAYER.view()), cref(g.BR_FIRST_SEG.view()),
+         cref(g.BR_LAST_SEG.view()), cref(g.SEG_LENGTH.view())});
 }
 
 void write_dated_vector_plot(Model& m) {
     const std::int32_t w = m.run.CUR_WB;
     const std::int32_t unit = m.out.VECTOR_UNIT(w);
     const Grid& g = m.grid;
-    Hydrodynamics& h = m.hyd;
+    const Hydrodynamics& h = m.hyd;
     const std::int32_t kt = g.KTWB(w);
     const std::int32_t first_br = g.WB_FIRST_BRANCH(w), last_br = g.WB_LAST_BRANCH(w);
     const std::int32_t i1 = g.BR_FIRST_SEG(first_br), i2 = g.BR_LAST_SEG(last_br);
@@ -57,7 +57,7 @@ void write_dated_vector_plot(Model& m) {
                     print::run_of(g.BR_FIRST_SEG.view(), last_br - first_br + 1, 1, first_br)});
 
     // 2: the surface deviations, all with the first branch's slope factor.
-    const View<double, 1> z = m.out.FILE_VALUES.view();
+    View<double, 1> z = m.out.FILE_VALUES;
     const double factor = g.BR_SLOPE_FACTOR(first_br);
     std::int32_t n = 0;
     for (std::int32_t i = i1; i <= i2; ++i) z(++n) = h.Z(i) * factor;

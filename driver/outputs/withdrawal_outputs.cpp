@@ -52,19 +52,21 @@ void check_segments(const Model& m) {
     }
 }
 
-void write_heading(Model& m, std::int32_t j, Column c, std::vector<io::Item>& names) {
+void write_heading(FileUnits& units, const Model& m, std::int32_t j, Column c,
+                   std::vector<io::Item>& names) {
     const Constituents& con = m.con;
     const Outputs& o = m.out;
     const std::int32_t s = o.WITHDRAWAL_OUT_SEGS(j);
     const std::int32_t unit = unit_of(m, j, c);
     switch (c) {
         case kFlowFile:
-            io::write(m.units, unit, kHeadingLayout,
+            io::write(units, unit, kHeadingLayout,
                       {io::val("Flow file for segment "), io::val(s), io::val("    JDAY     QWD")});
             return;
         case kTemperatureFile:
-            io::write(m.units, unit, kHeadingLayout,
-                      {io::val("Temperature file for segment "), io::val(s), io::val("    JDAY       T")});
+            io::write(units, unit, kHeadingLayout,
+                      {io::val("Temperature file for segment "), io::val(s),
+                       io::val("    JDAY       T")});
             return;
         case kConcentrationFile:
             names.clear();
@@ -85,7 +87,7 @@ void write_heading(Model& m, std::int32_t j, Column c, std::vector<io::Item>& na
             break;
         }
     }
-    io::write(m.units, unit, kListHeadingLayout, io::Items(names.data(), names.size()));
+    io::write(units, unit, kListHeadingLayout, io::Items(names.data(), names.size()));
 }
 
 // The spillway (family 0) or else the gate (family 1) whose gas transfer the
@@ -193,9 +195,9 @@ void add_branch_outlets(Model& m, std::int32_t s, SegmentSums& sums) {
     }
 }
 
-void write_texts(Model& m, std::int32_t unit, std::size_t n) {
-    Outputs& o = m.out;
-    io::write(m.units, unit, kTextLayout, {io::val(m.run.JDAY), io::ref_run(o.WO_VALUE_TEXT(1), n)});
+void write_texts(FileUnits& units, const Model& m, std::int32_t unit, std::size_t n) {
+    const Outputs& o = m.out;
+    io::write(units, unit, kTextLayout, {io::val(m.run.JDAY), io::cref_run(o.WO_VALUE_TEXT(1), n)});
 }
 
 void write_segment(Model& m, std::int32_t j) {
@@ -224,7 +226,7 @@ void write_segment(Model& m, std::int32_t j) {
         for (std::int32_t p = 1; p <= c.N_ACTIVE; ++p)
             right_justified_g83(o.WO_VALUE_TEXT(static_cast<std::int32_t>(++n)),
                                 o.WO_CONC_SUM(c.ACTIVE_INDEX(p)) / divisor);
-        write_texts(m, unit_of(m, j, kConcentrationFile), n);
+        write_texts(m.units, m, unit_of(m, j, kConcentrationFile), n);
     }
     if (m.opt.DERIVED_ON) {
         const std::int32_t w = waterbody_of_segment(m, s);
@@ -232,7 +234,7 @@ void write_segment(Model& m, std::int32_t j) {
         for (std::int32_t i = 1; w >= 1 && i <= o.DERIVED_COUNT(w); ++i)
             right_justified_g83(o.WO_VALUE_TEXT(static_cast<std::int32_t>(++n)),
                                 o.WO_DERIVED_SUM(o.DERIVED_LIST(i, w)) / divisor);
-        write_texts(m, unit_of(m, j, kDerivedFile), n);
+        write_texts(m.units, m, unit_of(m, j, kDerivedFile), n);
     }
 }
 
@@ -270,7 +272,7 @@ void open_withdrawal_files(Model& m) {
             } else {
                 m.units.open(unit, name, OpenStatus::Unknown);
             }
-            write_heading(m, j, c, names);
+            write_heading(m.units, m, j, c, names);
         }
     }
 }

@@ -27,10 +27,11 @@ void check_branch(const Model& m, std::int32_t w, const char* field, std::int32_
 // One section of waterbody w's file: two skipped lines, then the values.
 // A read failure keeps the file library's message and says which section
 // it was.
-void read_section(Model& m, std::int32_t w, const std::string& section, const io::Item& values) {
+void read_section(FileUnits& units, const Model& m, std::int32_t w, const std::string& section,
+                  const io::Item& values) {
     const int unit = m.out.WB_INPUT_UNITS(w);
     try {
-        io::read(m.units, unit, kSectionLayout, io::Items(&values, 1));
+        io::read(units, unit, kSectionLayout, io::Items(&values, 1));
     } catch (const FatalError& e) {
         throw FatalError("reading the " + section + " of the bathymetry file " + quoted_file(m, w) +
                              " of waterbody " + std::to_string(w) + ": " + e.what(),
@@ -83,16 +84,17 @@ void READ_BATHYMETRY(Model& m) {
                              e.status());
         }
 
-        read_section(m, w, "segment lengths", io::ref(g.SEG_LENGTH.section(r.first, r.last)));
-        read_section(m, w, "water-surface elevations",
+        read_section(m.units, m, w, "segment lengths",
+                     io::ref(g.SEG_LENGTH.section(r.first, r.last)));
+        read_section(m.units, m, w, "water-surface elevations",
                      io::ref(m.hyd.ELWS.section(r.first, r.last)));
-        read_section(m, w, "segment orientations",
+        read_section(m.units, m, w, "segment orientations",
                      io::ref(g.SEG_ORIENTATION.section(r.first, r.last)));
-        read_section(m, w, "friction coefficients",
+        read_section(m.units, m, w, "friction coefficients",
                      io::ref(g.SEG_FRICTION.section(r.first, r.last)));
-        read_section(m, w, "layer thicknesses", io::ref(g.LAYER_THICKNESS.slice(w)));
+        read_section(m.units, m, w, "layer thicknesses", io::ref(g.LAYER_THICKNESS.slice(w)));
         for (std::int32_t i = r.first; i <= r.last; ++i)
-            read_section(m, w, "cell widths of segment " + std::to_string(i),
+            read_section(m.units, m, w, "cell widths of segment " + std::to_string(i),
                          io::ref(g.CELL_WIDTH.slice(i)));
 
         m.units.close(unit);

@@ -192,7 +192,7 @@ void BRANCH_END_LEVELS(Model& m, std::int32_t jb) {
 }
 
 void BRANCH_LEVELS_FROM_JOIN(Model& m, std::int32_t jb, std::int32_t linked_br) {
-    Grid& g = m.grid;
+    const Grid& g = m.grid;
     const std::int32_t us = g.BR_FIRST_SEG(jb), ds = g.BR_LAST_SEG(jb);
     const std::int32_t s = g.BR_UP_HEAD_SEG(linked_br);
     const std::int32_t w = waterbody_of(m, jb);

@@ -158,7 +158,7 @@ public:
 private:
     void statement(const std::string& what, const char* layout,
                    const std::vector<io::Item>& items) {
-        read_control_record(m_, what, layout, io::Items(items.data(), items.size()));
+        read_control_record(m_.units, what, layout, io::Items(items.data(), items.size()));
     }
 
     void read(const Record& r, const Skip&) { statement(label(r), r.layout, {}); }

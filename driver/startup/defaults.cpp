@@ -123,6 +123,11 @@ void set_defaults(Model& m) {
         m.dim.NCBOD = 0;
     }
 
+    // The inflow and outflow points of the control file, before any pass
+    // appends the points of the hydraulic elements after them.
+    b.NINFLOW_ACTIVE = m.dim.NTRIBUTARY;
+    b.NOUTFLOW_ACTIVE = m.dim.NWITHDRAWAL;
+
     o.FLUX_PAGE_NEW = true;
     m.run.VOLUME_WARNING_PENDING = true;
     m.run.SEASON_FLAG = false;

@@ -22,10 +22,10 @@ std::string_view columns(const Text<43>& name, std::size_t first, std::size_t la
     return name.view().substr(first - 1, last - first + 1);
 }
 
-void read_part(Model& m, const char* part, std::string_view layout,
+void read_part(FileUnits& units, const Model& m, const char* part, std::string_view layout,
                const std::vector<io::Item>& items) {
     try {
-        io::read(m.units, m.out.GRAPH_UNIT, layout, io::Items(items.data(), items.size()));
+        io::read(units, m.out.GRAPH_UNIT, layout, io::Items(items.data(), items.size()));
     } catch (const FatalError& e) {
         throw FatalError("reading the " + std::string(part) + " of \"" +
                              std::string(GRAPH_FILE_NAME) + "\": " + e.what(),
@@ -89,7 +89,7 @@ void READ_GRAPH_FILE(Model& m) {
         items.push_back(io::ref(c.CONST_GRAPH_VALUE_3(k)));
         items.push_back(io::ref(c.CONST_GRAPH_WORD(k)));
     }
-    read_part(m, "constituent names", "(///(A43,2X,3F8.0,A8))", items);
+    read_part(m.units, m, "constituent names", "(///(A43,2X,3F8.0,A8))", items);
 
     items.clear();
     for (int k = 1; k <= o.HYDRO_NAME.extent(1); ++k) {
@@ -99,7 +99,7 @@ void READ_GRAPH_FILE(Model& m) {
         items.push_back(io::ref(o.HYDRO_GRAPH_VALUE_2(k)));
         items.push_back(io::ref(o.HYDRO_GRAPH_WORD(k)));
     }
-    read_part(m, "hydrodynamic quantity names", "(//(A43,1X,A9,2F8.0,A8))", items);
+    read_part(m.units, m, "hydrodynamic quantity names", "(//(A43,1X,A9,2F8.0,A8))", items);
 
     items.clear();
     for (int k = 1; k <= c.DERIVED_NAME.extent(1); ++k) {
@@ -109,7 +109,7 @@ void READ_GRAPH_FILE(Model& m) {
         items.push_back(io::ref(c.DERIVED_GRAPH_VALUE_3(k)));
         items.push_back(io::ref(c.DERIVED_GRAPH_WORD(k)));
     }
-    read_part(m, "derived constituent names", "(//(A43,2X,3F8.0,A8))", items);
+    read_part(m.units, m, "derived constituent names", "(//(A43,2X,3F8.0,A8))", items);
 
     m.units.close(unit);
 

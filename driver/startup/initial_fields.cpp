@@ -23,23 +23,24 @@ constexpr double kInitialEddyViscosity = 1.4e-6;
 
 // Reads the values of one block into the `count` consecutive elements from
 // `first`; a failure names the file, its unit and the block it was for.
-void read_block(Model& m, std::int32_t unit, double* first, std::int32_t count,
+void read_block(FileUnits& units, std::int32_t unit, double* first, std::int32_t count,
                 const std::string& what) {
     try {
         if (count > 0)
-            io::read(m.units, unit, kProfileBlock,
+            io::read(units, unit, kProfileBlock,
                      {io::ref_run(*first, static_cast<std::size_t>(count))});
         else
-            io::read(m.units, unit, kProfileBlock, {});
+            io::read(units, unit, kProfileBlock, {});
     } catch (const FatalError& e) {
         throw FatalError("reading " + what + ": " + e.what(), e.status());
     }
 }
 
-void open_profile_file(Model& m, std::int32_t unit, const Text<72>& name, const std::string& what) {
-    m.units.open(unit, file_name(name.view()), OpenStatus::Old);
+void open_profile_file(FileUnits& units, std::int32_t unit, const Text<72>& name,
+                       const std::string& what) {
+    units.open(unit, file_name(name.view()), OpenStatus::Old);
     try {
-        io::read_free(m.units, unit, {});
+        io::read_free(units, unit, {});
     } catch (const FatalError& e) {
         throw FatalError("reading the first line of " + what + ": " + e.what(), e.status());
     }
@@ -58,33 +59,36 @@ void read_vertical_profiles(Model& m, std::int32_t jw, std::int32_t kt) {
     InitialConditions& in = m.init;
     const std::int32_t unit = m.out.VERTICAL_PROFILE_UNITS(jw);
     const std::string file = vertical_file_of(jw);
-    open_profile_file(m, unit, m.bnd.VERTICAL_PROFILE_FILE(jw), file);
+    open_profile_file(m.units, unit, m.bnd.VERTICAL_PROFILE_FILE(jw), file);
     const std::int32_t count = m.grid.WB_BOTTOM_LAYER(jw) - kt + 1;
     const auto at = [&](auto& array, auto... rest) -> double* {
         return count > 0 ? &array(kt, rest...) : nullptr;
     };
 
     if (in.WB_VERTICAL_TEMPERATURE(jw))
-        read_block(m, unit, at(in.WB_VERTICAL_PROFILE, jw), count, file + ", temperature block");
+        read_block(m.units, unit, at(in.WB_VERTICAL_PROFILE, jw), count,
+                   file + ", temperature block");
     if (!m.opt.CONSTITUENTS_ON) return;
     for (std::int32_t jc = 1; jc <= m.dim.NCONSTITUENT; ++jc)
         if (in.CONST_VERTICAL(jc, jw))
-            read_block(m, unit, at(in.CONST_VERTICAL_PROFILE, jc, jw), count,
+            read_block(m.units, unit, at(in.CONST_VERTICAL_PROFILE, jc, jw), count,
                        file + ", block of constituent " + std::to_string(jc));
     for (std::int32_t je = 1; je <= m.dim.NEPIPHYTON; ++je)
         if (in.EPI_VERTICAL(jw, je))
-            read_block(m, unit, at(in.EPI_VERTICAL_PROFILE, jw, je), count,
+            read_block(m.units, unit, at(in.EPI_VERTICAL_PROFILE, jw, je), count,
                        file + ", block of epiphyton group " + std::to_string(je));
     if (in.SED_VERTICAL(jw))
-        read_block(m, unit, at(in.SED_VERTICAL_PROFILE, jw), count, file + ", sediment block");
+        read_block(m.units, unit, at(in.SED_VERTICAL_PROFILE, jw), count,
+                   file + ", sediment block");
 }
 
 // One segment's block of the longitudinal-profile file: layers KT to the
 // segment's bottom layer.
-void read_segment_block(Model& m, std::int32_t jw, std::int32_t kt, std::int32_t i,
-                        double* first_at_kt, const std::string& what) {
+void read_segment_block(FileUnits& units, const Model& m, std::int32_t jw, std::int32_t kt,
+                        std::int32_t i, double* first_at_kt, const std::string& what) {
     const std::int32_t count = m.grid.BOTTOM_LAYER(i) - kt + 1;
-    read_block(m, m.out.LONGITUDINAL_PROFILE_UNITS(jw), count > 0 ? first_at_kt : nullptr, count,
+    read_block(units, m.out.LONGITUDINAL_PROFILE_UNITS(jw), count > 0 ? first_at_kt : nullptr,
+               count,
                longitudinal_file_of(jw) + ", " + what + " block of segment " + std::to_string(i));
 }
 
@@ -117,7 +121,7 @@ void fill_temperature(Model& m, std::int32_t jw, std::int32_t kt) {
     for (std::int32_t jb = g.WB_FIRST_BRANCH(jw); jb <= g.WB_LAST_BRANCH(jw); ++jb)
         for (std::int32_t i = g.CUS(jb); i <= g.BR_LAST_SEG(jb); ++i) {
             if (in.WB_LONGITUDINAL_TEMPERATURE(jw))
-                read_segment_block(m, jw, kt, i, &h.T2(kt, i), "temperature");
+                read_segment_block(m.units, m, jw, kt, i, &h.T2(kt, i), "temperature");
             for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(i); ++k) {
                 if (in.WB_UNIFORM_TEMPERATURE(jw)) h.T2(k, i) = in.WB_INITIAL_TEMPERATURE(jw);
                 if (in.WB_VERTICAL_TEMPERATURE(jw)) h.T2(k, i) = in.WB_VERTICAL_PROFILE(k, jw);
@@ -135,7 +139,7 @@ void fill_constituents(Model& m, std::int32_t jw, std::int32_t kt) {
         for (std::int32_t jb = g.WB_FIRST_BRANCH(jw); jb <= g.WB_LAST_BRANCH(jw); ++jb)
             for (std::int32_t i = g.CUS(jb); i <= g.BR_LAST_SEG(jb); ++i) {
                 if (in.CONST_LONGITUDINAL(jc, jw))
-                    read_segment_block(m, jw, kt, i, &c.CONC(kt, i, jc),
+                    read_segment_block(m.units, m, jw, kt, i, &c.CONC(kt, i, jc),
                                        "constituent " + std::to_string(jc));
                 for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(i); ++k) {
                     if (in.CONST_UNIFORM(jc, jw)) c.CONC(k, i, jc) = in.CONST_INITIAL(jc, jw);
@@ -159,7 +163,7 @@ void fill_epiphyton(Model& m, std::int32_t jw, std::int32_t kt) {
             const bool vertical = in.EPI_VERTICAL(jw, je);
             for (std::int32_t i = g.CUS(jb); i <= g.BR_LAST_SEG(jb); ++i) {
                 if (longitudinal)
-                    read_segment_block(m, jw, kt, i, &c.EPI_AREA(kt, i, je),
+                    read_segment_block(m.units, m, jw, kt, i, &c.EPI_AREA(kt, i, je),
                                        "epiphyton group " + std::to_string(je));
                 for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(i); ++k) {
                     if (uniform) c.EPI_AREA(k, i, je) = in.EPI_INITIAL(jw, je);
@@ -181,7 +185,8 @@ void fill_sediment(Model& m, std::int32_t jw, std::int32_t kt) {
     for (std::int32_t jb = g.WB_FIRST_BRANCH(jw); jb <= g.WB_LAST_BRANCH(jw); ++jb) {
         if (!m.opt.SEDIMENT_ON(jw)) continue;
         for (std::int32_t i = g.CUS(jb); i <= g.BR_LAST_SEG(jb); ++i) {
-            if (in.SED_LONGITUDINAL(jw)) read_segment_block(m, jw, kt, i, &sed(kt, i), "sediment");
+            if (in.SED_LONGITUDINAL(jw))
+                read_segment_block(m.units, m, jw, kt, i, &sed(kt, i), "sediment");
             const std::int32_t kb = g.BOTTOM_LAYER(i);
             for (std::int32_t k = kt; k <= kb; ++k) {
                 if (in.SED_UNIFORM(jw)) sed(k, i) = in.SED_INITIAL(jw);
@@ -280,7 +285,7 @@ void INITIAL_PROFILES(Model& m) {
         const std::int32_t kt = m.run.KT;
         if (in.WB_VERTICAL_FILE_NEEDED(jw)) read_vertical_profiles(m, jw, kt);
         if (in.WB_LONGITUDINAL_FILE_NEEDED(jw))
-            open_profile_file(m, m.out.LONGITUDINAL_PROFILE_UNITS(jw),
+            open_profile_file(m.units, m.out.LONGITUDINAL_PROFILE_UNITS(jw),
                               m.bnd.LONGITUDINAL_PROFILE_FILE(jw), longitudinal_file_of(jw));
         if (!m.run.RESTART_IN) {
             fill_temperature(m, jw, kt);

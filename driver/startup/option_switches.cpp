@@ -28,7 +28,7 @@ void require_same_shape(const A& switches, const B& words, const char* name) {
 
 // TRUE on a match, element by element over the whole array.
 template <int R>
-void on_match(const View<bool, R>& switches, const View<Text<8>, R>& words, std::string_view fixed,
+void on_match(View<bool, R> switches, const View<Text<8>, R>& words, std::string_view fixed,
               const char* name) {
     require_same_shape(switches, words, name);
     const Text<8>* w = words.begin();
@@ -37,7 +37,7 @@ void on_match(const View<bool, R>& switches, const View<Text<8>, R>& words, std:
 
 // TRUE unless the word matches.
 template <int R>
-void unless_match(const View<bool, R>& switches, const View<Text<8>, R>& words,
+void unless_match(View<bool, R> switches, const View<Text<8>, R>& words,
                   std::string_view fixed, const char* name) {
     require_same_shape(switches, words, name);
     const Text<8>* w = words.begin();
@@ -46,7 +46,7 @@ void unless_match(const View<bool, R>& switches, const View<Text<8>, R>& words,
 
 // TRUE on a match when `also` holds; FALSE everywhere otherwise.
 template <int R>
-void on_match_if(bool also, const View<bool, R>& switches, const View<Text<8>, R>& words,
+void on_match_if(bool also, View<bool, R> switches, const View<Text<8>, R>& words,
                  std::string_view fixed, const char* name) {
     on_match(switches, words, fixed, name);
     if (!also) switches.fill(false);
@@ -142,7 +142,7 @@ void form_plain_word_switches(Model& m) {
 void form_constituent_word_switches(Model& m) {
     Options& o = m.opt;
     Outputs& out = m.out;
-    Constituents& con = m.con;
+    const Constituents& con = m.con;
     const bool on = o.CONSTITUENTS_ON;
     const bool do_active = constituent_active(m, m.idx.IDX_DO);
 
@@ -179,7 +179,7 @@ void form_constituent_word_switches(Model& m) {
 
 // The switches derived from other values after the word switches.
 void form_derived_switches(Model& m) {
-    Options& o = m.opt;
+    const Options& o = m.opt;
     m.cal.LEAP_YEAR = is_leap_year(m.cal.CALENDAR_YEAR);
     bool ice = false;
     for (bool b : o.ICE_ON) ice = ice || b;

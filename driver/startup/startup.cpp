@@ -50,12 +50,12 @@ struct Count {
 };
 
 // A dimension record and a negative count in it ends the run.
-void read_dimension_record(Model& m, int record, std::string_view layout,
+void read_dimension_record(FileUnits& units, int record, std::string_view layout,
                            std::initializer_list<Count> counts) {
     const std::string label = "dimension record " + std::to_string(record);
     std::vector<io::Item> items;
     for (const Count& c : counts) items.push_back(io::ref(*c.value));
-    read_control_record(m, label, layout, io::Items(items.data(), items.size()));
+    read_control_record(units, label, layout, io::Items(items.data(), items.size()));
     for (const Count& c : counts)
         if (*c.value < 0)
             fatal("control file zv_con.npt, " + label + ": " + c.name + " = " +
@@ -64,12 +64,12 @@ void read_dimension_record(Model& m, int record, std::string_view layout,
 
 void read_dimension_records(Model& m) {
     Dimensions& d = m.dim;
-    read_dimension_record(m, 1, "(//8X,4I8)",
+    read_dimension_record(m.units, 1, "(//8X,4I8)",
                           {{"NWBODY", &d.NWBODY},
                            {"NBRANCH", &d.NBRANCH},
                            {"NSEGMENT", &d.NSEGMENT},
                            {"NLAYER", &d.NLAYER}});
-    read_dimension_record(m, 2, "(//8X,8I8)",
+    read_dimension_record(m.units, 2, "(//8X,8I8)",
                           {{"NTRIBUTARY", &d.NTRIBUTARY},
                            {"NSTRUCTURE", &d.NSTRUCTURE},
                            {"NINTWEIR", &d.NINTWEIR},
@@ -78,13 +78,13 @@ void read_dimension_records(Model& m) {
                            {"NFAMS", &d.NFAMS},
                            {"NFAMP", &d.NFAMP},
                            {"NFAMU", &d.NFAMU}});
-    read_dimension_record(m, 3, "(//8X,5I8)",
+    read_dimension_record(m.units, 3, "(//8X,5I8)",
                           {{"NGENERIC", &d.NGENERIC},
                            {"NSOLIDS", &d.NSOLIDS},
                            {"NALGAE", &d.NALGAE},
                            {"NEPIPHYTON", &d.NEPIPHYTON},
                            {"NCBOD", &d.NCBOD}});
-    read_dimension_record(m, 4, "(//8X,I8)", {{"NDATEMAX", &d.NDATEMAX}});
+    read_dimension_record(m.units, 4, "(//8X,I8)", {{"NDATEMAX", &d.NDATEMAX}});
 }
 
 // A derived count must stay a 32-bit integer.
@@ -111,10 +111,10 @@ void derive_counts(Model& m) {
 
 }  // namespace
 
-void read_control_record(Model& m, std::string_view record, std::string_view layout,
+void read_control_record(FileUnits& units, std::string_view record, std::string_view layout,
                          io::Items items) {
     try {
-        io::read(m.units, CONTROL_UNIT, layout, items);
+        io::read(units, CONTROL_UNIT, layout, items);
     } catch (const FatalError& e) {
         throw FatalError("reading " + std::string(record) + " of the control file: " + e.what(),
                          e.status());
@@ -137,7 +137,7 @@ void start_up(Model& m) {
     m.units.open(CONTROL_UNIT, kControlFile, OpenStatus::Old);
 
     StorageAllocator()(m.run.TITLE_LINES, "TITLE_LINES", Extent::fixed(NTITLE_LINES));
-    read_control_record(m, "the title block", "(///(8X,A72))",
+    read_control_record(m.units, "the title block", "(///(8X,A72))",
                         {io::ref_run(m.run.TITLE_LINES(1), kTitleLinesRead)});
     read_dimension_records(m);
     prepare_storage(m);
@@ -167,7 +167,7 @@ void start_up(Model& m) {
     ADVECTION_INTERPOLATION_WEIGHTS(m);
     INITIAL_PROFILES(m);
     SAVE_STATE_AND_OPEN_INPUTS(m);
-    open_snapshot_files(m);
+    open_snapshot_files(m.units, m);
     open_waterbody_files(m);
     open_time_series_files(m);
     open_daily_files_for_continued_run(m);

@@ -21,11 +21,11 @@ void prepare_storage(Model& m);
 
 // One read statement on the control file (unit 10). A failed read ends the
 // run with the file library's message prefixed by the record it was for.
-void read_control_record(Model& m, std::string_view record, std::string_view layout,
+void read_control_record(FileUnits& units, std::string_view record, std::string_view layout,
                          io::Items items);
-inline void read_control_record(Model& m, std::string_view record, std::string_view layout,
+inline void read_control_record(FileUnits& units, std::string_view record, std::string_view layout,
                                 std::initializer_list<io::Item> items) {
-    read_control_record(m, record, layout, io::Items(items.begin(), items.size()));
+    read_control_record(units, record, layout, io::Items(items.begin(), items.size()));
 }
 
 }  // namespace zv

@@ -12,7 +12,7 @@ namespace {
 // The members first..last (last < first: none) of the third dimension of a
 // layer x segment x member block, as a block of their own.
 template <class T>
-View<T, 3> group_of(const Array<T, 3>& a, std::int32_t first, std::int32_t last) {
+View<T, 3> group_of(Array<T, 3>& a, std::int32_t first, std::int32_t last) {
     const int members = std::max(0, last - first + 1);
     const std::size_t block =
         static_cast<std::size_t>(a.extent(1)) * static_cast<std::size_t>(a.extent(2));
@@ -28,7 +28,7 @@ void set_named_views(Model& m) {
     const ConstituentIndex& x = m.idx;
 
     Hydrodynamics& h = m.hyd;
-    const Array<double, 3>& hq = h.HYDRO_QUANTITY;
+    Array<double, 3>& hq = h.HYDRO_QUANTITY;
     h.STEP_COUNTS = hq.slice(1);
     h.U = hq.slice(2);
     h.W = hq.slice(3);
@@ -46,7 +46,7 @@ void set_named_views(Model& m) {
     h.SLOPE_TERM = hq.slice(15);
 
     Constituents& c = m.con;
-    const Array<double, 3>& cc = c.CONC;
+    Array<double, 3>& cc = c.CONC;
     c.TDS = cc.slice(ConstituentIndex::IDX_TDS);
     c.GENERIC = group_of(cc, ConstituentIndex::IDX_TDS + 1, x.IDX_GEN_LAST);
     c.SS = group_of(cc, x.IDX_SS_FIRST, x.IDX_SS_LAST);
@@ -66,7 +66,7 @@ void set_named_views(Model& m) {
     c.TIC = cc.slice(x.IDX_TIC);
     c.ALK = cc.slice(x.IDX_ALK);
 
-    const Array<double, 3>& cs = c.CONC_SOURCE;
+    Array<double, 3>& cs = c.CONC_SOURCE;
     c.GENERIC_SS = group_of(cs, ConstituentIndex::IDX_TDS + 1, x.IDX_GEN_LAST);
     c.SS_SS = group_of(cs, x.IDX_SS_FIRST, x.IDX_SS_LAST);
     c.PO4_SS = cs.slice(x.IDX_PO4);
@@ -84,7 +84,7 @@ void set_named_views(Model& m) {
     c.DO_SS = cs.slice(x.IDX_DO);
     c.TIC_SS = cs.slice(x.IDX_TIC);
 
-    const Array<double, 3>& d = c.DERIVED;
+    Array<double, 3>& d = c.DERIVED;
     View<double, 2>* derived[NDERIVED] = {
         &c.DOC,  &c.POC, &c.TOC,   &c.DON,         &c.PON,  &c.TON,           &c.TKN,   &c.TN,
         &c.DOP,  &c.POP, &c.TOP,   &c.TP,          &c.ALG_PRODUCTION, &c.CHLA, &c.ALG_TOTAL,

@@ -37,27 +37,27 @@ void each_culvert_pair(Model& m, Visit&& visit) {
 }  // namespace
 
 void save_step_state(Model& m, SavedPart part) {
-    each_saved_pair(m, [part](SavedPart p, const auto& live, const auto& saved) {
+    each_saved_pair(m, [part](SavedPart p, auto live, auto saved) {
         if (p == part) copy_whole_array(saved, live);
     });
 }
 
 void save_step_state(Model& m) {
-    each_saved_pair(m, [](SavedPart, const auto& live, const auto& saved) { copy_whole_array(saved, live); });
+    each_saved_pair(m, [](SavedPart, auto live, auto saved) { copy_whole_array(saved, live); });
 }
 
 void restore_step_state(Model& m, SavedPart part) {
-    each_saved_pair(m, [part](SavedPart p, const auto& live, const auto& saved) {
+    each_saved_pair(m, [part](SavedPart p, auto live, auto saved) {
         if (p == part) copy_whole_array(live, saved);
     });
 }
 
 void save_culvert_state(Model& m) {
-    each_culvert_pair(m, [](const auto& live, const auto& saved) { copy_whole_array(saved, live); });
+    each_culvert_pair(m, [](auto live, auto saved) { copy_whole_array(saved, live); });
 }
 
 void restore_culvert_state(Model& m) {
-    each_culvert_pair(m, [](const auto& live, const auto& saved) { copy_whole_array(live, saved); });
+    each_culvert_pair(m, [](auto live, auto saved) { copy_whole_array(live, saved); });
 }
 
 }  // namespace zv

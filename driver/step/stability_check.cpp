@@ -33,7 +33,7 @@ void negative_surface_thickness(Model& m, std::int32_t i) {
     RunControl& r = m.run;
     r.I = i;
     surface_cell_warning(m, i);
-    if (r.DLT <= r.STEP_MIN) unstable_water_surface(m);
+    if (r.DLT <= r.STEP_MIN) unstable_water_surface(m.units, m);
     write_warning(m, "(A,I0/A,F0.3,A,F0.3,A,I0)",
                   {io::val("Negative surface layer thickness in segment "), io::val(i),
                    io::val("  time step reduced 90% to "), io::val(0.1 * r.DLT), io::val(" s on day "),
@@ -47,7 +47,7 @@ void negative_surface_thickness(Model& m, std::int32_t i) {
 [[noreturn]] void non_finite_state(Model& m, std::int32_t i) {
     m.run.I = i;
     surface_cell_warning(m, i);
-    unstable_water_surface(m);
+    unstable_water_surface(m.units, m);
 }
 
 // The check of the cells of branch jb of waterbody jw, with the current

@@ -6,25 +6,43 @@
 #include "driver/outputs/snapshot_file.h"
 #include "driver/outputs/timeseries_files.h"
 #include "driver/state/branch_sweep.h"
+#include "driver/step/hydraulic_elements/element_families.h"
+#include "driver/step/hydraulic_elements/outlet_structures.h"
 #include "driver/step/hydrodynamics/boundaries.h"
 #include "driver/step/hydrodynamics/momentum.h"
 #include "driver/step/hydrodynamics/surface_solution.h"
 #include "driver/step/hydrodynamics/turbulence.h"
 #include "driver/step/hydrodynamics/velocities.h"
+#include "driver/step/sources_and_sinks.h"
 
 namespace zv {
 
 // layer_depths, the first stage of an accepted step, is built with the
 // velocities (driver/step/hydrodynamics/velocities.cpp).
 
+// The outlet structures of every branch, then the reset of the points the
+// elements append for one pass, then the elements themselves.
+void hydraulic_elements_in_step(Model& m) {
+    outlet_structures(m);
+    reset_element_points(m);
+    element_family_points(m);
+}
+
 // Not built yet: each of these stages leaves the state as it is.
-void hydraulic_elements_in_step(Model&) {}
-void branch_sources_and_sinks(Model&) {}
 void heat_pass(Model&) {}
 void constituent_pass(Model&) {}
 void layer_and_segment_addition(Model&) {}
 void layer_and_segment_subtraction(Model&) {}
 void balances(Model&) {}
+
+// Evaporation, precipitation, inflow points, distributed tributaries,
+// withdrawals and internal-head volumes, branch by branch into
+// CELL_SOURCE_FLOW; then the lateral inflow of every cell from the inflow
+// points, for the shear of lateral inflows.
+void branch_sources_and_sinks(Model& m) {
+    for_each_branch(m, [&](std::int32_t, std::int32_t) { sources_and_sinks_of_branch(m); });
+    lateral_inflow_of_cells(m);
+}
 
 // Two sweeps over the branches. The first forms, branch by branch, the
 // boundary cells, densities, wind stress, turbulence closure, momentum terms

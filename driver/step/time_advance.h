@@ -6,19 +6,9 @@
 // kinetics flag).
 #pragma once
 
-#include <algorithm>
-
-#include "driver/core/array.h"
-
 namespace zv {
 
 struct Model;
-
-// Copies a whole array into another of the same shape.
-template <class T, int R>
-void copy_whole_array(const View<T, R>& to, const View<T, R>& from) {
-    std::copy_n(from.begin(), std::min(from.size(), to.size()), to.begin());
-}
 
 // The end-of-step update, before the time advance.
 void end_of_step_update(Model& m);

@@ -27,8 +27,8 @@ double inflow_mix(double x_input, double q_input, double x_structure, double q_s
 
 // ---- Density and pressure -------------------------------------------------
 
-void cell_densities(View<double, 2> rho, const View<double, 2>& t, const View<double, 2>& tds,
-                    const View<double, 2>& ss, const View<std::int32_t, 1>& bottom_layer,
+void cell_densities(View<double, 2> rho, const View<const double, 2>& t, const View<const double, 2>& tds,
+                    const View<const double, 2>& ss, const View<const std::int32_t, 1>& bottom_layer,
                     std::int32_t kt, std::int32_t i_first, std::int32_t i_last,
                     const DensityTerms& terms) {
     for (std::int32_t i = i_first; i <= i_last; ++i)
@@ -40,9 +40,9 @@ void cell_densities(View<double, 2> rho, const View<double, 2>& t, const View<do
 // The column is summed from the top down, so the pressure at each cell bottom
 // is exactly the weight of the nominal column above it; the surface deviation
 // enters in the water-surface solution.
-void hydrostatic_pressures(View<double, 2> p, const View<double, 2>& rho,
-                           const View<double, 1>& h, double slope_factor,
-                           const View<std::int32_t, 1>& bottom_layer, std::int32_t kt,
+void hydrostatic_pressures(View<double, 2> p, const View<const double, 2>& rho,
+                           const View<const double, 1>& h, double slope_factor,
+                           const View<const std::int32_t, 1>& bottom_layer, std::int32_t kt,
                            std::int32_t i_first, std::int32_t i_last) {
     for (std::int32_t i = i_first; i <= i_last; ++i) {
         p(kt, i) = GRAVITY * rho(kt, i) * h(kt) * slope_factor;
@@ -53,10 +53,10 @@ void hydrostatic_pressures(View<double, 2> p, const View<double, 2>& rho,
 
 // The force of a face is antisymmetric in its two columns: exchanging the
 // columns changes its sign and two equal columns give exactly 0.
-void internal_pressure_gradients(View<double, 2> term, const View<double, 2>& p,
-                                 const View<double, 1>& surface_width, const View<double, 1>& h,
-                                 const View<double, 1>& factor, const View<double, 2>& bhr,
-                                 const View<std::int32_t, 1>& bottom_layer_min, std::int32_t kt,
+void internal_pressure_gradients(View<double, 2> term, const View<const double, 2>& p,
+                                 const View<const double, 1>& surface_width, const View<const double, 1>& h,
+                                 const View<const double, 1>& factor, const View<const double, 2>& bhr,
+                                 const View<const std::int32_t, 1>& bottom_layer_min, std::int32_t kt,
                                  std::int32_t i_first, std::int32_t i_last) {
     for (std::int32_t i = i_first; i <= i_last - 1; ++i) {
         double dp_above = p(kt, i + 1) - p(kt, i);
@@ -111,8 +111,8 @@ double wave_decay(double factor, double depth) {
 // ---- Side branches and lateral inflow -------------------------------------
 
 void add_upstream_junction(View<double, 2> momentum, View<double, 2> side_flow, std::int32_t i,
-                           std::int32_t kt, std::int32_t k_last, const View<double, 1>& u_end,
-                           const View<double, 1>& v, double angle, double dlt, double length) {
+                           std::int32_t kt, std::int32_t k_last, const View<const double, 1>& u_end,
+                           const View<const double, 1>& v, double angle, double dlt, double length) {
     const double c = std::cos(angle), s = std::abs(std::sin(angle));
     for (std::int32_t k = kt; k <= k_last; ++k) {
         if (!(u_end(k) < 0.0)) continue;
@@ -122,8 +122,8 @@ void add_upstream_junction(View<double, 2> momentum, View<double, 2> side_flow, 
 }
 
 void add_downstream_junction(View<double, 2> momentum, View<double, 2> side_flow, std::int32_t i,
-                             std::int32_t kt, std::int32_t k_last, const View<double, 1>& u_end,
-                             const View<double, 1>& v, double angle, double dlt, double length) {
+                             std::int32_t kt, std::int32_t k_last, const View<const double, 1>& u_end,
+                             const View<const double, 1>& v, double angle, double dlt, double length) {
     const double c = std::cos(angle), s = std::abs(std::sin(angle));
     for (std::int32_t k = kt; k <= k_last; ++k) {
         if (!(u_end(k) >= 0.0)) continue;
@@ -132,10 +132,10 @@ void add_downstream_junction(View<double, 2> momentum, View<double, 2> side_flow
     }
 }
 
-void lateral_shear(View<double, 2> shear, const View<double, 2>& rho,
-                   const View<double, 2>& side_flow, std::int32_t i, std::int32_t kt,
+void lateral_shear(View<double, 2> shear, const View<const double, 2>& rho,
+                   const View<const double, 2>& side_flow, std::int32_t i, std::int32_t kt,
                    std::int32_t k_last, double factor, double length, double surface_thickness,
-                   const View<double, 1>& h) {
+                   const View<const double, 1>& h) {
     const double r = side_flow(kt, i) / (length * surface_thickness);
     shear(kt, i) = 0.125 * factor * rho(kt, i) * (r * r);
     for (std::int32_t k = kt + 1; k <= k_last; ++k) {
@@ -302,8 +302,8 @@ void downstream_flow_boundary(Model& m, const BranchAtHand& b) {
 // Head boundary at boundary cell ib, joined to segment hs (internal head,
 // linked branch lb) or given by the profiles t_head, c_head (external head).
 void head_boundary(Model& m, const BranchAtHand& b, std::int32_t ib, bool internal, bool external,
-                   std::int32_t hs, std::int32_t lb, const View<double, 1>& t_head,
-                   const View<double, 2>& c_head, void (*head_columns)(Model&)) {
+                   std::int32_t hs, std::int32_t lb, const View<const double, 1>& t_head,
+                   const View<const double, 2>& c_head, void (*head_columns)(Model&)) {
     const Grid& g = m.grid;
     Hydrodynamics& h = m.hyd;
     Constituents& c = m.con;
@@ -399,7 +399,7 @@ void face_terms(Model& m, const BranchAtHand& b) {
     const Grid& g = m.grid;
     Hydrodynamics& h = m.hyd;
     const double phi = m.bnd.PHI(b.jw);
-    const View<double, 1> thickness = g.LAYER_THICKNESS.slice(b.jw);
+    const View<const double, 1> thickness = g.LAYER_THICKNESS.slice(b.jw);
     const double shear_factor = m.opt.LATERAL_SHEAR_FACTOR(b.jw);
     std::int32_t i = b.i_first;
     for (; i <= b.i_last - 1; ++i) {
@@ -453,7 +453,7 @@ void boundaries_density_wind(Model& m) {
     m.run.I = b.i_last + 1;
 
     // Pressure and the internal pressure gradient.
-    const View<double, 1> thickness = g.LAYER_THICKNESS.slice(b.jw);
+    const View<const double, 1> thickness = g.LAYER_THICKNESS.slice(b.jw);
     hydrostatic_pressures(h.HYDROSTATIC_PRESSURE, h.RHO, thickness, g.BR_SLOPE_FACTOR(jb),
                           g.BOTTOM_LAYER, b.kt, b.i_first, b.i_last);
     internal_pressure_gradients(h.PRESSURE_GRADIENT_TERM, h.HYDROSTATIC_PRESSURE, g.SURFACE_WIDTH,

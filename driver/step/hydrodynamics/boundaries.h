@@ -38,8 +38,8 @@ double inflow_mix(double x_input, double q_input, double x_structure, double q_s
 
 // rho(k, i) = water_density(t(k, i), max(tds(k, i), 0), max(ss(k, i), 0)) for
 // i = i_first .. i_last, k = kt .. bottom_layer(i).
-void cell_densities(View<double, 2> rho, const View<double, 2>& t, const View<double, 2>& tds,
-                    const View<double, 2>& ss, const View<std::int32_t, 1>& bottom_layer,
+void cell_densities(View<double, 2> rho, const View<const double, 2>& t, const View<const double, 2>& tds,
+                    const View<const double, 2>& ss, const View<const std::int32_t, 1>& bottom_layer,
                     std::int32_t kt, std::int32_t i_first, std::int32_t i_last,
                     const DensityTerms& terms);
 
@@ -47,9 +47,9 @@ void cell_densities(View<double, 2> rho, const View<double, 2>& t, const View<do
 // with every layer at its nominal thickness h(k):
 //   P(kt) = g rho(kt) h(kt) sf,  P(k) = P(k-1) + g rho(k) h(k) sf,
 // for i = i_first .. i_last, k = kt .. bottom_layer(i).
-void hydrostatic_pressures(View<double, 2> p, const View<double, 2>& rho,
-                           const View<double, 1>& h, double slope_factor,
-                           const View<std::int32_t, 1>& bottom_layer, std::int32_t kt,
+void hydrostatic_pressures(View<double, 2> p, const View<const double, 2>& rho,
+                           const View<const double, 1>& h, double slope_factor,
+                           const View<const std::int32_t, 1>& bottom_layer, std::int32_t kt,
                            std::int32_t i_first, std::int32_t i_last);
 
 // Internal (density-driven) pressure-gradient force at the faces i =
@@ -59,10 +59,10 @@ void hydrostatic_pressures(View<double, 2> p, const View<double, 2>& rho,
 // f = 0.5 / (1000 SEG_LENGTH_AVG): the pressure difference of the two
 // columns is averaged over the top and bottom of each cell and divided by
 // the reference density and the distance of the centres.
-void internal_pressure_gradients(View<double, 2> term, const View<double, 2>& p,
-                                 const View<double, 1>& surface_width, const View<double, 1>& h,
-                                 const View<double, 1>& factor, const View<double, 2>& bhr,
-                                 const View<std::int32_t, 1>& bottom_layer_min, std::int32_t kt,
+void internal_pressure_gradients(View<double, 2> term, const View<const double, 2>& p,
+                                 const View<const double, 1>& surface_width, const View<const double, 1>& h,
+                                 const View<const double, 1>& factor, const View<const double, 2>& bhr,
+                                 const View<const std::int32_t, 1>& bottom_layer_min, std::int32_t kt,
                                  std::int32_t i_first, std::int32_t i_last);
 
 // ---- Wind and waves -------------------------------------------------------
@@ -104,8 +104,8 @@ double wave_decay(double factor, double depth);
 //   momentum(k, i)  += |u_end(k)| cos(a) v(k) / (dlt length)
 //   side_flow(k, i) += |sin(a)| |v(k) / dlt|.
 void add_upstream_junction(View<double, 2> momentum, View<double, 2> side_flow, std::int32_t i,
-                           std::int32_t kt, std::int32_t k_last, const View<double, 1>& u_end,
-                           const View<double, 1>& v, double angle, double dlt, double length);
+                           std::int32_t kt, std::int32_t k_last, const View<const double, 1>& u_end,
+                           const View<const double, 1>& v, double angle, double dlt, double length);
 
 // The same for a side branch whose downstream end joins face i (u_end the
 // column of its last segment, v its downstream head volumes), in every layer
@@ -113,16 +113,16 @@ void add_upstream_junction(View<double, 2> momentum, View<double, 2> side_flow, 
 //   momentum(k, i)  += u_end(k) cos(a) v(k) / (dlt length)
 //   side_flow(k, i) += |sin(a)| v(k) / dlt.
 void add_downstream_junction(View<double, 2> momentum, View<double, 2> side_flow, std::int32_t i,
-                             std::int32_t kt, std::int32_t k_last, const View<double, 1>& u_end,
-                             const View<double, 1>& v, double angle, double dlt, double length);
+                             std::int32_t kt, std::int32_t k_last, const View<const double, 1>& u_end,
+                             const View<const double, 1>& v, double angle, double dlt, double length);
 
 // Shear of the lateral inflow into the cells of face i:
 //   tau(k) = 0.125 c rho(k, i) (q(k, i) / (length h(k)))^2
 // with h(kt) the surface-cell thickness at the start of the step and h(k)
 // the layer thickness below, k = kt .. k_last.
-void lateral_shear(View<double, 2> shear, const View<double, 2>& rho,
-                   const View<double, 2>& side_flow, std::int32_t i, std::int32_t kt,
+void lateral_shear(View<double, 2> shear, const View<const double, 2>& rho,
+                   const View<const double, 2>& side_flow, std::int32_t i, std::int32_t kt,
                    std::int32_t k_last, double factor, double length, double surface_thickness,
-                   const View<double, 1>& h);
+                   const View<const double, 1>& h);
 
 }  // namespace zv

@@ -1,9 +1,10 @@
 // Where the hydrodynamics meets a branch of another waterbody across an
 // internal head: the columns of a boundary cell filled from the other side,
-// the momentum of a side branch that joins from there, and the velocities of
-// a head face. That exchange is not built yet: start-up refuses every deck
-// that would need it (refuse_heads_between_waterbodies), so the call points
-// below are never reached in a run; each does nothing.
+// the momentum of a side branch that joins from there, the velocities of a
+// head face, and the volumes that crossed the head. That exchange is not
+// built yet: start-up refuses every deck that would need it
+// (refuse_heads_between_waterbodies), so the call points below are never
+// reached in a run; each does nothing.
 #pragma once
 
 namespace zv {
@@ -22,6 +23,10 @@ inline void DOWNSTREAM_JUNCTION_MOMENTUM(Model&) {}
 inline void UPSTREAM_HEAD_VELOCITIES(Model&) {}
 // Velocities of the downstream head face of CUR_BR from the head segment in another waterbody.
 inline void DOWNSTREAM_HEAD_VELOCITIES(Model&) {}
+// Last step's volumes across the upstream head of CUR_BR, out of its head segment in another waterbody.
+inline void UPSTREAM_HEAD_LAYER_FLOWS(Model&) {}
+// Last step's volumes across the downstream head of CUR_BR, into its head segment in another waterbody.
+inline void DOWNSTREAM_HEAD_LAYER_FLOWS(Model&) {}
 
 // Start-up check, after the branch connections: ends the run when the
 // upstream end of a branch (internal head or chain link) or its downstream

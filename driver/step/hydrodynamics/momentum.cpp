@@ -30,17 +30,17 @@ double chezy_friction_factor(double c) {
 // when the vertical viscosity is implicit; the wind part stays.
 // The surface Manning radius subtracts B(KT+1) from the surface width also
 // at a one-layer face, where the perimeter does not: kept so.
-void shear_and_friction(View<double, 2> shear, View<double, 2> friction, const View<double, 2>& u,
-                        const View<double, 2>& eddy_viscosity, const View<double, 2>& wave_decay,
-                        const View<double, 1>& wind_stress_along, const View<double, 1>& seg_friction,
+void shear_and_friction(View<double, 2> shear, View<double, 2> friction, const View<const double, 2>& u,
+                        const View<const double, 2>& eddy_viscosity, const View<const double, 2>& wave_decay,
+                        const View<const double, 1>& wind_stress_along, const View<const double, 1>& seg_friction,
                         const MomentumGeometry& g, const FrictionLaw& law, std::int32_t kt,
                         std::int32_t first_face, std::int32_t last_face) {
     const std::int32_t nlayer = friction.extent(1);
     for (std::int32_t i = first_face; i <= last_face; ++i) {
         for (std::int32_t k = 1; k <= nlayer; ++k) friction(k, i) = 0.0;
     }
-    const View<double, 2>& b = g.FACE_WIDTH;
-    const View<double, 1>& h = g.LAYER_THICKNESS;
+    const View<const double, 2>& b = g.FACE_WIDTH;
+    const View<const double, 1>& h = g.LAYER_THICKNESS;
     for (std::int32_t i = first_face; i <= last_face; ++i) {
         const double tau = wind_stress_along(i);
         const double bs = b(g.SEG_SURFACE_LAYER(i), i);
@@ -109,7 +109,7 @@ void shear_and_friction(View<double, 2> shear, View<double, 2> friction, const V
 // the transported velocity U_up taken from the side the mean velocity comes
 // from (a zero mean takes the upstream one). The flux leaving one volume is
 // the flux entering the next, so momentum is only moved along the branch.
-void horizontal_advection(View<double, 2> advection, const View<double, 2>& u, const MomentumGeometry& g,
+void horizontal_advection(View<double, 2> advection, const View<const double, 2>& u, const MomentumGeometry& g,
                           std::int32_t kt, std::int32_t first_face, std::int32_t last_face) {
     for (std::int32_t i = first_face; i <= last_face; ++i) {
         const std::int32_t bl = g.BOTTOM_LAYER_MIN(i);
@@ -129,7 +129,7 @@ void horizontal_advection(View<double, 2> advection, const View<double, 2>& u, c
 //   DIFF(K, I) = Ax ((U(I+1) - U(I)) A(K, I+1) / L(I+1) - (U(I) - U(I-1)) A(K, I) / L(I)) / SLA(I)
 // The gradient flux through a segment centre is shared by the two faces
 // beside it, so the diffusion too only moves momentum.
-void horizontal_diffusion(View<double, 2> diffusion, const View<double, 2>& u, const MomentumGeometry& g,
+void horizontal_diffusion(View<double, 2> diffusion, const View<const double, 2>& u, const MomentumGeometry& g,
                           double horizontal_viscosity, std::int32_t kt, std::int32_t first_face,
                           std::int32_t last_face) {
     for (std::int32_t i = first_face; i <= last_face; ++i) {
@@ -151,10 +151,10 @@ void horizontal_diffusion(View<double, 2> diffusion, const View<double, 2>& u, c
 // with U_up = U(K, I) for a rising mean (W >= 0), else U(K+1, I). The
 // velocity update takes VADV(K-1) - VADV(K) for cell K: what leaves one cell
 // enters the next.
-void vertical_advection(View<double, 2> advection, const View<double, 2>& u, const View<double, 2>& w,
+void vertical_advection(View<double, 2> advection, const View<const double, 2>& u, const View<const double, 2>& w,
                         const MomentumGeometry& g, std::int32_t kt, std::int32_t first_face,
                         std::int32_t last_face) {
-    const View<double, 2>& b = g.FACE_WIDTH;
+    const View<const double, 2>& b = g.FACE_WIDTH;
     for (std::int32_t i = first_face; i <= last_face; ++i) {
         const std::int32_t kb = g.BOTTOM_LAYER(i);
         for (std::int32_t k = kt; k <= kb - 1; ++k) {

@@ -45,9 +45,9 @@ void face_sums(View<double, 1> face_area_over_density, View<double, 1> surface_r
         return sum;
     };
     auto net_outflow = [&](std::int32_t i, Row row) {
-        const View<double, 2>& u = in.U;
-        const View<double, 2>& src = in.CELL_SOURCE_FLOW;
-        const View<double, 2>& mom = in.JUNCTION_MOMENTUM;
+        const View<const double, 2>& u = in.U;
+        const View<const double, 2>& src = in.CELL_SOURCE_FLOW;
+        const View<const double, 2>& mom = in.JUNCTION_MOMENTUM;
         double sum = 0.0;
         for (std::int32_t k = kt; k <= in.BOTTOM_LAYER(i); ++k) {
             switch (row) {
@@ -135,10 +135,10 @@ void face_sums(View<double, 1> face_area_over_density, View<double, 1> surface_r
 void surface_system(View<double, 1> lower, View<double, 1> diagonal, View<double, 1> upper, View<double, 1> rhs,
                     const SurfaceSystemInputs& in, const BranchEnds& ends, std::int32_t kt, std::int32_t seg_up,
                     std::int32_t seg_down, double slope_factor, double dlt) {
-    const View<double, 1>& s = in.FACE_AREA_OVER_DENSITY;
-    const View<double, 1>& f = in.FACE_FORCING;
-    const View<double, 1>& sla = in.SEG_LENGTH_AVG;
-    const View<double, 2>& rho = in.RHO;
+    const View<const double, 1>& s = in.FACE_AREA_OVER_DENSITY;
+    const View<const double, 1>& f = in.FACE_FORCING;
+    const View<const double, 1>& sla = in.SEG_LENGTH_AVG;
+    const View<const double, 2>& rho = in.RHO;
     const double c0 = GRAVITY * slope_factor * dlt * dlt;
     for (std::int32_t i = seg_up; i <= seg_down; ++i) {
         const double length_width = in.SEG_LENGTH(i) * in.CELL_WIDTH(in.SEG_SURFACE_LAYER(i), i);
@@ -151,8 +151,8 @@ void surface_system(View<double, 1> lower, View<double, 1> diagonal, View<double
     if (ends.down_head) rhs(seg_down) -= upper(seg_down) * in.Z(seg_down + 1);
 }
 
-void solve_tridiagonal(const View<double, 1>& lower, const View<double, 1>& diagonal, const View<double, 1>& upper,
-                       const View<double, 1>& rhs, View<double, 1> pivot, View<double, 1> rhs_reduced,
+void solve_tridiagonal(const View<const double, 1>& lower, const View<const double, 1>& diagonal, const View<const double, 1>& upper,
+                       const View<const double, 1>& rhs, View<double, 1> pivot, View<double, 1> rhs_reduced,
                        View<double, 1> x, std::int32_t first, std::int32_t last) {
     pivot(first) = diagonal(first);
     rhs_reduced(first) = rhs(first) / pivot(first);
@@ -164,7 +164,7 @@ void solve_tridiagonal(const View<double, 1>& lower, const View<double, 1>& diag
     for (std::int32_t i = last - 1; i >= first; --i) x(i) = rhs_reduced(i) - upper(i) * x(i + 1) / pivot(i);
 }
 
-std::int32_t surface_layer_at(const View<double, 1>& layer_elevation, double elws) {
+std::int32_t surface_layer_at(const View<const double, 1>& layer_elevation, double elws) {
     const std::int32_t nlayer = layer_elevation.extent(1);
     std::int32_t k1 = 2;
     while (k1 < nlayer && layer_elevation(k1) > elws) ++k1;
@@ -176,10 +176,10 @@ std::int32_t surface_layer_at(const View<double, 1>& layer_elevation, double elw
 // (E' - EL(N)) W(N-1) = (E - EL(N)) W(N). A surface below the bottom of N
 // likewise spreads its deficit over W(N+1). The move never goes above
 // layer 2 and stops at the bottom layer.
-SurfaceLevel move_surface_layer(std::int32_t layer, double z, const View<double, 1>& layer_elevation,
-                                const View<double, 1>& width, std::int32_t kt, std::int32_t bottom_layer,
+SurfaceLevel move_surface_layer(std::int32_t layer, double z, const View<const double, 1>& layer_elevation,
+                                const View<const double, 1>& width, std::int32_t kt, std::int32_t bottom_layer,
                                 double slope_factor) {
-    const View<double, 1>& el = layer_elevation;
+    const View<const double, 1>& el = layer_elevation;
     const std::int32_t nlayer = el.extent(1);
     std::int32_t n = layer;
     auto elevation = [&] { return el(kt) - z * slope_factor; };
@@ -200,8 +200,8 @@ SurfaceLevel move_surface_layer(std::int32_t layer, double z, const View<double,
     return SurfaceLevel{n, z};
 }
 
-double surface_cell_area(std::int32_t layer, double z, const View<double, 1>& layer_elevation,
-                         const View<double, 1>& width, const View<double, 1>& cell_area, double surface_thickness,
+double surface_cell_area(std::int32_t layer, double z, const View<const double, 1>& layer_elevation,
+                         const View<const double, 1>& width, const View<const double, 1>& cell_area, double surface_thickness,
                          std::int32_t kt, std::int32_t bottom_layer, double slope_factor) {
     double a;
     if (layer == kt || layer >= bottom_layer) {
@@ -220,13 +220,13 @@ double surface_cell_area(std::int32_t layer, double z, const View<double, 1>& la
 // kept, then thickness H(KT) - Z, centre distance, area (the partial layer
 // plus the whole cells down to KT), width and volume; face values are the
 // means of the two segments of each face.
-void new_surface_cells(SurfaceCells cells, const SurfaceGeometryInputs& in, std::int32_t kt, std::int32_t first_seg,
+void new_surface_cells(SurfaceCells& cells, const SurfaceGeometryInputs& in, std::int32_t kt, std::int32_t first_seg,
                        std::int32_t last_seg, double slope_factor) {
     const double h_kt = in.LAYER_THICKNESS(kt);
     const double h_below = in.LAYER_THICKNESS(kt + 1);
     for (std::int32_t i = first_seg; i <= last_seg; ++i) {
-        const View<double, 1> el = in.LAYER_ELEVATION.slice(i);
-        const View<double, 1> w = in.CELL_WIDTH.slice(i);
+        const View<const double, 1> el = in.LAYER_ELEVATION.slice(i);
+        const View<const double, 1> w = in.CELL_WIDTH.slice(i);
         const std::int32_t bl = in.BOTTOM_LAYER(i);
         const SurfaceLevel level =
             move_surface_layer(cells.SEG_SURFACE_LAYER(i), cells.Z(i), el, w, kt, bl, slope_factor);
@@ -249,8 +249,8 @@ void new_surface_cells(SurfaceCells cells, const SurfaceGeometryInputs& in, std:
     cells.BHRKT1(last_seg) = cells.SURFACE_AREA_NEW(last_seg);
 }
 
-double branch_volume_change(const View<double, 1>& area_new, const View<double, 1>& area_old,
-                            const View<double, 1>& length, std::int32_t seg_up, std::int32_t seg_down) {
+double branch_volume_change(const View<const double, 1>& area_new, const View<const double, 1>& area_old,
+                            const View<const double, 1>& length, std::int32_t seg_up, std::int32_t seg_down) {
     double change = 0.0;
     for (std::int32_t i = seg_up; i <= seg_down; ++i) change += (area_new(i) - area_old(i)) * length(i);
     return change;
@@ -332,7 +332,7 @@ void surface_solution(Model& m) {
     const double drop = g.BR_SLOPE_DROP(jb);
     const BranchEnds ends = ends_of(g, jb);
     View<double, 1> z = h.Z;
-    const View<double, 2> el = g.LAYER_ELEVATION;
+    const View<const double, 2> el = g.LAYER_ELEVATION;
 
     // Chain link: the inflow is the flow through the downstream face of the
     // linked segment. Its surface cell is taken at the face area of the new

@@ -32,23 +32,23 @@ struct BranchEnds {
 // CELL_AREA(K, I) below; AF(K, I) is SURFACE_AREA_FACE(I) at K = KT and
 // BHR(K, I) below, both at the level of the start of the step.
 struct FaceSumInputs {
-    View<double, 2> U;
-    View<double, 2> RHO;
-    View<double, 1> SURFACE_AREA;
-    View<double, 2> CELL_AREA;
-    View<double, 1> SURFACE_AREA_FACE;
-    View<double, 2> BHR;
-    View<double, 2> CELL_SOURCE_FLOW;   // net volume source of each cell
-    View<double, 2> JUNCTION_MOMENTUM;  // momentum brought in by side branches
-    View<double, 1> QOUT;               // outflow of each layer of the branch
-    View<double, 2> SHEAR_TERM;
-    View<double, 2> FRICTION_TERM;
-    View<double, 2> HORIZ_ADVECTION_TERM;
-    View<double, 2> HORIZ_DIFFUSION_TERM;
-    View<double, 2> PRESSURE_GRADIENT_TERM;
-    View<double, 2> SLOPE_TERM;
-    View<std::int32_t, 1> BOTTOM_LAYER;
-    View<std::int32_t, 1> BOTTOM_LAYER_MIN;
+    View<const double, 2> U;
+    View<const double, 2> RHO;
+    View<const double, 1> SURFACE_AREA;
+    View<const double, 2> CELL_AREA;
+    View<const double, 1> SURFACE_AREA_FACE;
+    View<const double, 2> BHR;
+    View<const double, 2> CELL_SOURCE_FLOW;   // net volume source of each cell
+    View<const double, 2> JUNCTION_MOMENTUM;  // momentum brought in by side branches
+    View<const double, 1> QOUT;               // outflow of each layer of the branch
+    View<const double, 2> SHEAR_TERM;
+    View<const double, 2> FRICTION_TERM;
+    View<const double, 2> HORIZ_ADVECTION_TERM;
+    View<const double, 2> HORIZ_DIFFUSION_TERM;
+    View<const double, 2> PRESSURE_GRADIENT_TERM;
+    View<const double, 2> SLOPE_TERM;
+    View<const std::int32_t, 1> BOTTOM_LAYER;
+    View<const std::int32_t, 1> BOTTOM_LAYER_MIN;
 };
 
 // Face sums of the branch seg_up .. seg_down (surface layer kt, step dlt):
@@ -64,14 +64,14 @@ void face_sums(View<double, 1> face_area_over_density, View<double, 1> surface_r
 
 // Fields read by the system of the new surface.
 struct SurfaceSystemInputs {
-    View<double, 1> FACE_AREA_OVER_DENSITY;
-    View<double, 1> FACE_FORCING;
-    View<double, 1> Z;  // start of the step, with the known boundary values at heads
-    View<double, 2> RHO;
-    View<double, 2> CELL_WIDTH;
-    View<std::int32_t, 1> SEG_SURFACE_LAYER;
-    View<double, 1> SEG_LENGTH;
-    View<double, 1> SEG_LENGTH_AVG;
+    View<const double, 1> FACE_AREA_OVER_DENSITY;
+    View<const double, 1> FACE_FORCING;
+    View<const double, 1> Z;  // start of the step, with the known boundary values at heads
+    View<const double, 2> RHO;
+    View<const double, 2> CELL_WIDTH;
+    View<const std::int32_t, 1> SEG_SURFACE_LAYER;
+    View<const double, 1> SEG_LENGTH;
+    View<const double, 1> SEG_LENGTH_AVG;
 };
 
 // The rows seg_up .. seg_down of the surface system
@@ -86,15 +86,15 @@ void surface_system(View<double, 1> lower, View<double, 1> diagonal, View<double
 // Forward elimination and back substitution of the tridiagonal system of
 // rows first .. last, without pivoting; writes the reduced diagonal and
 // right-hand side and the solution x(first .. last).
-void solve_tridiagonal(const View<double, 1>& lower, const View<double, 1>& diagonal, const View<double, 1>& upper,
-                       const View<double, 1>& rhs, View<double, 1> pivot, View<double, 1> rhs_reduced,
+void solve_tridiagonal(const View<const double, 1>& lower, const View<const double, 1>& diagonal, const View<const double, 1>& upper,
+                       const View<const double, 1>& rhs, View<double, 1> pivot, View<double, 1> rhs_reduced,
                        View<double, 1> x, std::int32_t first, std::int32_t last);
 
 // Surface layer of a boundary cell whose water-surface elevation is elws:
 // max(2, K1 - 1), K1 the first layer from 2 down whose top (column
 // layer_elevation of the segment) lies at or below elws, the last layer when
 // none does.
-std::int32_t surface_layer_at(const View<double, 1>& layer_elevation, double elws);
+std::int32_t surface_layer_at(const View<const double, 1>& layer_elevation, double elws);
 
 // The surface layer of a segment and its deviation after the surface has
 // moved to z: water above the top of the surface layer is spread over the
@@ -105,24 +105,24 @@ struct SurfaceLevel {
     std::int32_t layer = 0;
     double z = 0.0;
 };
-SurfaceLevel move_surface_layer(std::int32_t layer, double z, const View<double, 1>& layer_elevation,
-                                const View<double, 1>& width, std::int32_t kt, std::int32_t bottom_layer,
+SurfaceLevel move_surface_layer(std::int32_t layer, double z, const View<const double, 1>& layer_elevation,
+                                const View<const double, 1>& width, std::int32_t kt, std::int32_t bottom_layer,
                                 double slope_factor);
 
 // Cross-section area of the surface cell down to the bottom of layer kt for
 // a surface in layer `layer` at deviation z (columns of the segment).
-double surface_cell_area(std::int32_t layer, double z, const View<double, 1>& layer_elevation,
-                         const View<double, 1>& width, const View<double, 1>& cell_area, double surface_thickness,
+double surface_cell_area(std::int32_t layer, double z, const View<const double, 1>& layer_elevation,
+                         const View<const double, 1>& width, const View<const double, 1>& cell_area, double surface_thickness,
                          std::int32_t kt, std::int32_t bottom_layer, double slope_factor);
 
 // Geometry read by the new surface cells.
 struct SurfaceGeometryInputs {
-    View<double, 2> LAYER_ELEVATION;
-    View<double, 2> CELL_WIDTH;
-    View<double, 2> CELL_AREA;
-    View<double, 1> LAYER_THICKNESS;  // of the waterbody
-    View<double, 1> SEG_LENGTH;
-    View<std::int32_t, 1> BOTTOM_LAYER;
+    View<const double, 2> LAYER_ELEVATION;
+    View<const double, 2> CELL_WIDTH;
+    View<const double, 2> CELL_AREA;
+    View<const double, 1> LAYER_THICKNESS;  // of the waterbody
+    View<const double, 1> SEG_LENGTH;
+    View<const std::int32_t, 1> BOTTOM_LAYER;
 };
 
 // The surface-cell fields written for the new level.
@@ -141,13 +141,13 @@ struct SurfaceCells {
 // Surface-layer moves and the new surface cells of the segments first_seg ..
 // last_seg (a branch with its two boundary segments), then the face values of
 // the faces first_seg .. last_seg-1 and of the last segment.
-void new_surface_cells(SurfaceCells cells, const SurfaceGeometryInputs& in, std::int32_t kt, std::int32_t first_seg,
+void new_surface_cells(SurfaceCells& cells, const SurfaceGeometryInputs& in, std::int32_t kt, std::int32_t first_seg,
                        std::int32_t last_seg, double slope_factor);
 
 // Volume change of the segments seg_up .. seg_down: the sum of
 // (area_new - area_old) x length.
-double branch_volume_change(const View<double, 1>& area_new, const View<double, 1>& area_old,
-                            const View<double, 1>& length, std::int32_t seg_up, std::int32_t seg_down);
+double branch_volume_change(const View<const double, 1>& area_new, const View<const double, 1>& area_old,
+                            const View<const double, 1>& length, std::int32_t seg_up, std::int32_t seg_down);
 
 // Stage A for the current branch CUR_BR of waterbody CUR_WB.
 void surface_face_sums(Model& m);

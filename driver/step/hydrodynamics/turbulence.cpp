@@ -79,7 +79,7 @@ double molecular_viscosity(double t) {
 // The lower bound on Ri makes E at most Az_max / Az0, so (Az0 - 1.4e-6) E stays
 // below Az_max: whatever the shear and the stratification (an unstable one
 // gives Ri < 0, E > 1), Az lies between the molecular value and Az_max + 1.4e-6.
-void vertical_closure(ClosureFields out, const ClosureInputs& in, const ClosureCoefficients& c,
+void vertical_closure(ClosureFields& out, const ClosureInputs& in, const ClosureCoefficients& c,
                       std::int32_t kt, std::int32_t i_first, std::int32_t i_last) {
     const double sf = c.slope_factor;
     const bool parab_or_rng = c.closure == Closure::Parab || c.closure == Closure::Rng;
@@ -180,8 +180,8 @@ void vertical_closure(ClosureFields out, const ClosureInputs& in, const ClosureC
                       kt, i_first, i_last);
 }
 
-void recentre_diffusivity(View<double, 2> vd, const View<std::int32_t, 1>& bottom_layer,
-                          const View<std::int32_t, 1>& bottom_layer_min, std::int32_t kt,
+void recentre_diffusivity(View<double, 2> vd, const View<const std::int32_t, 1>& bottom_layer,
+                          const View<const std::int32_t, 1>& bottom_layer_min, std::int32_t kt,
                           std::int32_t i_first, std::int32_t i_last) {
     for (std::int32_t k = kt; k <= bottom_layer(i_last) - 1; ++k) vd(k, i_last) = vd(k, i_last - 1);
     for (std::int32_t i = i_first; i <= i_last - 1; ++i)
@@ -195,8 +195,8 @@ void recentre_diffusivity(View<double, 2> vd, const View<std::int32_t, 1>& botto
         }
 }
 
-void limit_diffusivity(View<double, 2> vd, View<double, 2> capped, const View<double, 2>& rho,
-                       const View<std::int32_t, 1>& bottom_layer, std::int32_t kt,
+void limit_diffusivity(View<double, 2> vd, View<double, 2> capped, const View<const double, 2>& rho,
+                       const View<const std::int32_t, 1>& bottom_layer, std::int32_t kt,
                        std::int32_t i_first, std::int32_t i_last) {
     for (std::int32_t i = i_first; i <= i_last; ++i)
         for (std::int32_t k = kt; k <= bottom_layer(i) - 1; ++k) {
@@ -211,7 +211,7 @@ void turbulence_closure(Model& m) {
     Hydrodynamics& h = m.hyd;
     const std::int32_t jw = r.CUR_WB, jb = r.CUR_BR;
 
-    const ClosureFields out{h.SHEAR_SQUARED, h.EDDY_VISCOSITY, h.VERT_DIFFUSIVITY,
+    ClosureFields out{h.SHEAR_SQUARED, h.EDDY_VISCOSITY, h.VERT_DIFFUSIVITY,
                             h.VERT_DIFFUSIVITY_CAPPED};
     const ClosureInputs in{h.U,
                            h.RHO,

@@ -42,22 +42,22 @@ double molecular_viscosity(double t);
 // What the closure reads, for the faces of one branch (layer x segment
 // fields; layer_thickness and layer_centre_dist are the waterbody's columns).
 struct ClosureInputs {
-    View<double, 2> U;                    // velocities of the last accepted step
-    View<double, 2> RHO;
-    View<double, 2> T2;
-    View<double, 2> LAYER_ELEVATION;      // top of each layer
-    View<double, 2> WAVE_DECAY;
-    View<double, 2> LATERAL_SHEAR;
-    View<bool, 2> INTERNAL_WEIR_CELL;
-    View<double, 1> Z;
-    View<double, 1> SURFACE_CENTRE_DIST;
-    View<double, 1> SURFACE_THICKNESS_OLD;  // surface-cell thickness at the start of the step
-    View<double, 1> WIND_STRESS_ACROSS;
-    View<double, 1> LAYER_THICKNESS;
-    View<double, 1> LAYER_CENTRE_DIST;
-    View<std::int32_t, 1> BOTTOM_LAYER;
-    View<std::int32_t, 1> BOTTOM_LAYER_MIN;
-    View<bool, 1> ONE_LAYER;
+    View<const double, 2> U;                    // velocities of the last accepted step
+    View<const double, 2> RHO;
+    View<const double, 2> T2;
+    View<const double, 2> LAYER_ELEVATION;      // top of each layer
+    View<const double, 2> WAVE_DECAY;
+    View<const double, 2> LATERAL_SHEAR;
+    View<const bool, 2> INTERNAL_WEIR_CELL;
+    View<const double, 1> Z;
+    View<const double, 1> SURFACE_CENTRE_DIST;
+    View<const double, 1> SURFACE_THICKNESS_OLD;  // surface-cell thickness at the start of the step
+    View<const double, 1> WIND_STRESS_ACROSS;
+    View<const double, 1> LAYER_THICKNESS;
+    View<const double, 1> LAYER_CENTRE_DIST;
+    View<const std::int32_t, 1> BOTTOM_LAYER;
+    View<const std::int32_t, 1> BOTTOM_LAYER_MIN;
+    View<const bool, 1> ONE_LAYER;
 };
 
 // The fields it writes. EDDY_VISCOSITY is also read: the ZVN forms and the
@@ -82,7 +82,7 @@ struct ClosureCoefficients {
 // bottom_layer_min(i) - 1 of each), then the weirs, the diffusivity of the
 // last column, the re-centring and the limits (recentre_diffusivity,
 // limit_diffusivity).
-void vertical_closure(ClosureFields out, const ClosureInputs& in, const ClosureCoefficients& c,
+void vertical_closure(ClosureFields& out, const ClosureInputs& in, const ClosureCoefficients& c,
                       std::int32_t kt, std::int32_t i_first, std::int32_t i_last);
 
 // The diffusivity computed at the faces is moved to the cell columns, in
@@ -93,15 +93,15 @@ void vertical_closure(ClosureFields out, const ClosureInputs& in, const ClosureC
 // (the one below not yet re-centred), else the value of column i - 1 (already
 // re-centred) when there is such a column at least as deep, else the
 // molecular value.
-void recentre_diffusivity(View<double, 2> vd, const View<std::int32_t, 1>& bottom_layer,
-                          const View<std::int32_t, 1>& bottom_layer_min, std::int32_t kt,
+void recentre_diffusivity(View<double, 2> vd, const View<const std::int32_t, 1>& bottom_layer,
+                          const View<const std::int32_t, 1>& bottom_layer_min, std::int32_t kt,
                           std::int32_t i_first, std::int32_t i_last);
 
 // capped(k, i) = min(vd(k, i), 0.0001) for the transport; then vd(k, i) =
 // 1000 where rho(k, i) > rho(k+1, i); i = i_first .. i_last, k = kt ..
 // bottom_layer(i) - 1.
-void limit_diffusivity(View<double, 2> vd, View<double, 2> capped, const View<double, 2>& rho,
-                       const View<std::int32_t, 1>& bottom_layer, std::int32_t kt,
+void limit_diffusivity(View<double, 2> vd, View<double, 2> capped, const View<const double, 2>& rho,
+                       const View<const std::int32_t, 1>& bottom_layer, std::int32_t kt,
                        std::int32_t i_first, std::int32_t i_last);
 
 }  // namespace zv

@@ -76,7 +76,7 @@ ContinuityWork continuity_work(Model& m) {
 // P(KT,I) = g rho(KT,I) h_s(I) SF and P(K,I) = P(K-1,I) + g rho(K,I) H(K) SF
 // down to the bottom layer: the weight of the water above the bottom of each
 // cell, with the surface cell at its thickness of the new level.
-void pressure_with_new_surface(const VelocityGrid& g, const View<double, 2>& rho, double slope_factor,
+void pressure_with_new_surface(const VelocityGrid& g, const View<const double, 2>& rho, double slope_factor,
                                std::int32_t kt, std::int32_t i_first, std::int32_t i_last,
                                View<double, 2> pressure) {
     for (std::int32_t i = i_first; i <= i_last; ++i) {
@@ -95,7 +95,7 @@ void pressure_with_new_surface(const VelocityGrid& g, const View<double, 2>& rho
 // down to the deepest layer open at the face. Columns of one surface
 // thickness and one density have the same pressures, so a level surface
 // over a uniform density gives no force at all.
-void pressure_gradient_with_new_surface(const VelocityGrid& g, const View<double, 2>& pressure, std::int32_t kt,
+void pressure_gradient_with_new_surface(const VelocityGrid& g, const View<const double, 2>& pressure, std::int32_t kt,
                                         std::int32_t i_first, std::int32_t i_last, View<double, 2> gradient) {
     for (std::int32_t i = i_first; i <= i_last - 1; ++i) {
         const double f = g.PRESSURE_GRADIENT_FACTOR(i);
@@ -113,7 +113,7 @@ void pressure_gradient_with_new_surface(const VelocityGrid& g, const View<double
 // Every share given is taken from the remaining fraction, and a rest left
 // when the walk passes the bottom goes to the surface layer, so the shares
 // always sum to one.
-InflowLayers inflow_fractions_by_density(const VelocityGrid& g, const View<double, 2>& rho, double inflow_density,
+InflowLayers inflow_fractions_by_density(const VelocityGrid& g, const View<const double, 2>& rho, double inflow_density,
                                          double inflow_volume, std::int32_t kt, std::int32_t seg_up,
                                          View<double, 1> fractions) {
     fractions.fill(0.0);
@@ -191,7 +191,7 @@ InflowLayers inflow_fractions_uniform(const VelocityGrid& g, std::int32_t kt, st
     return InflowLayers{kt, kb};
 }
 
-void inflow_face_velocities(const VelocityGrid& g, const View<double, 1>& fractions, double inflow, std::int32_t kt,
+void inflow_face_velocities(const VelocityGrid& g, const View<const double, 1>& fractions, double inflow, std::int32_t kt,
                             std::int32_t seg_up, View<double, 2> u) {
     const std::int32_t f = seg_up - 1;
     u(kt, f) = fractions(kt) * inflow / g.BHRKT1(f);
@@ -206,7 +206,7 @@ void chain_link_face_velocities(const VelocityGrid& g, std::int32_t linked_seg, 
     for (std::int32_t k = kt + 1; k <= g.BOTTOM_LAYER(seg_up); ++k) u(k, f) = u(k, j) * g.BHR(k, j) / g.BHR(k, f);
 }
 
-void outflow_face_velocities(const VelocityGrid& g, const View<double, 1>& outflow, std::int32_t kt,
+void outflow_face_velocities(const VelocityGrid& g, const View<const double, 1>& outflow, std::int32_t kt,
                              std::int32_t seg_down, View<double, 2> u) {
     u(kt, seg_down) = outflow(kt) / g.BHRKT1(seg_down);
     for (std::int32_t k = kt + 1; k <= g.BOTTOM_LAYER(seg_down); ++k)
@@ -266,10 +266,10 @@ void interior_velocities(const VelocityGrid& g, const MomentumTerms& t, double d
 // elimination without pivoting is stable and the solve is unconditionally
 // stable in DLT. It runs over the layers open at the face; a face of one
 // layer has no vertical stress.
-void implicit_viscosity_face(const VelocityGrid& g, const View<double, 2>& eddy_viscosity, double dlt,
-                             std::int32_t kt, std::int32_t i, ViscositySystem s, View<double, 2> u) {
-    const View<double, 2>& az = eddy_viscosity;
-    const View<double, 2>& b = g.FACE_WIDTH;
+void implicit_viscosity_face(const VelocityGrid& g, const View<const double, 2>& eddy_viscosity, double dlt,
+                             std::int32_t kt, std::int32_t i, ViscositySystem& s, View<double, 2> u) {
+    const View<const double, 2>& az = eddy_viscosity;
+    const View<const double, 2>& b = g.FACE_WIDTH;
     const std::int32_t kb = g.BOTTOM_LAYER(i);
     if (kb <= kt) return;
     const double bs = g.BHRKT1(i) / g.SURFACE_FACE_THICKNESS(i);
@@ -315,9 +315,9 @@ void implicit_viscosity_face(const VelocityGrid& g, const View<double, 2>& eddy_
         u(k, i) = (s.VISC_RHS_REDUCED(k) - s.VISC_UPPER(k, i) * u(k + 1, i)) / s.VISC_PIVOT(k, i);
 }
 
-void implicit_vertical_viscosity(const VelocityGrid& g, const View<double, 2>& eddy_viscosity, double dlt,
+void implicit_vertical_viscosity(const VelocityGrid& g, const View<const double, 2>& eddy_viscosity, double dlt,
                                  std::int32_t kt, std::int32_t i_first, std::int32_t i_last,
-                                 ViscositySystem s, View<double, 2> u) {
+                                 ViscositySystem& s, View<double, 2> u) {
     for (std::int32_t i = i_first; i <= i_last - 1; ++i)
         if (!g.ONE_LAYER(i)) implicit_viscosity_face(g, eddy_viscosity, dlt, kt, i, s, u);
 }
@@ -329,9 +329,9 @@ void implicit_vertical_viscosity(const VelocityGrid& g, const View<double, 2>& e
 // its volume balance to round-off whatever the velocities were; each face
 // then gets the one velocity correction (QC - flow) / open area over its
 // open cells. Cells closed by an internal weir carry nothing.
-void continuity_sweep(const VelocityGrid& g, const View<double, 2>& cell_source_flow, double dlt, std::int32_t kt,
+void continuity_sweep(const VelocityGrid& g, const View<const double, 2>& cell_source_flow, double dlt, std::int32_t kt,
                       std::int32_t seg_up, std::int32_t seg_down, bool backward, bool down_flow_boundary,
-                      ContinuityWork c, View<double, 2> u) {
+                      ContinuityWork& c, View<double, 2> u) {
     auto column_source = [&](std::int32_t i) {
         double q = 0.0;
         for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(i); ++k) q += cell_source_flow(k, i);
@@ -389,7 +389,7 @@ void continuity_sweep(const VelocityGrid& g, const View<double, 2>& cell_source_
     }
 }
 
-void head_face_flows(const VelocityGrid& g, const View<double, 2>& u, std::int32_t kt, std::int32_t face,
+void head_face_flows(const VelocityGrid& g, const View<const double, 2>& u, std::int32_t kt, std::int32_t face,
                      std::int32_t last_layer, View<double, 1> flow) {
     flow(kt) = u(kt, face) * g.BHRKT1(face);
     for (std::int32_t k = kt + 1; k <= last_layer; ++k) flow(k) = u(k, face) * g.BHR(k, face);
@@ -401,7 +401,7 @@ void head_face_flows(const VelocityGrid& g, const View<double, 2>& u, std::int32
 // the bottom (on W of the bed interface) up to the interface below the
 // surface cell. With the face flows of the continuity correction the surface
 // cell's balance closes with it as well.
-void vertical_velocities(const VelocityGrid& g, const View<double, 2>& u, const View<double, 2>& cell_source_flow,
+void vertical_velocities(const VelocityGrid& g, const View<const double, 2>& u, const View<const double, 2>& cell_source_flow,
                          std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down, View<double, 2> w) {
     for (std::int32_t i = seg_up; i <= seg_down; ++i) {
         for (std::int32_t k = g.BOTTOM_LAYER(i) - 1; k >= kt; --k) {
@@ -417,9 +417,9 @@ void vertical_velocities(const VelocityGrid& g, const View<double, 2>& u, const 
 // Bottom depth: the surface cell's thickness, then each layer's thickness
 // added below; middle depth: half the surface cell, then half of each pair
 // of neighbouring layers. Every layer down to the last of the grid.
-void column_layer_depths(double surface_thickness, const View<double, 1>& layer_thickness, std::int32_t kt,
+void column_layer_depths(double surface_thickness, const View<const double, 1>& layer_thickness, std::int32_t kt,
                          View<double, 1> bottom_depth, View<double, 1> mid_depth) {
-    const View<double, 1>& h = layer_thickness;
+    const View<const double, 1>& h = layer_thickness;
     const std::int32_t nl = bottom_depth.extent(1);
     bottom_depth(kt) = surface_thickness;
     mid_depth(kt) = 0.5 * surface_thickness;
@@ -504,11 +504,14 @@ void pressure_and_velocities(Model& m) {
     if (gr.UP_HEAD_BOUNDARY(jb)) head_face_velocities(g, t, dlt, kt, su - 1, gr.BOTTOM_LAYER(su - 1), u);
     if (gr.DOWN_HEAD_BOUNDARY(jb)) head_face_velocities(g, t, dlt, kt, sd, gr.BOTTOM_LAYER(sd + 1), u);
     interior_velocities(g, t, dlt, kt, su, sd, u);
-    if (m.opt.VERTICAL_IMPLICIT(jw) && i_last > i_first)
-        implicit_vertical_viscosity(g, h.EDDY_VISCOSITY, dlt, kt, i_first, i_last, viscosity_system(m), u);
+    if (m.opt.VERTICAL_IMPLICIT(jw) && i_last > i_first) {
+        ViscositySystem system = viscosity_system(m);
+        implicit_vertical_viscosity(g, h.EDDY_VISCOSITY, dlt, kt, i_first, i_last, system, u);
+    }
 
+    ContinuityWork work = continuity_work(m);
     continuity_sweep(g, h.CELL_SOURCE_FLOW, dlt, kt, su, sd, gr.UP_HEAD_BOUNDARY(jb), gr.DOWN_FLOW_BOUNDARY(jb),
-                     continuity_work(m), u);
+                     work, u);
     if (gr.UP_HEAD_BOUNDARY(jb)) head_face_flows(g, u, kt, su - 1, gr.BOTTOM_LAYER(su - 1), h.UP_HEAD_FLOW.slice(jb));
     if (gr.DOWN_HEAD_BOUNDARY(jb))
         head_face_flows(g, u, kt, sd, gr.BOTTOM_LAYER(sd + 1), h.DOWN_HEAD_FLOW.slice(jb));
@@ -521,7 +524,7 @@ void layer_depths(Model& m) {
     RunControl& r = m.run;
     Grid& g = m.grid;
     for_each_branch(m, [&](std::int32_t jw, std::int32_t) {
-        const View<double, 1> h = g.LAYER_THICKNESS.slice(jw);
+        const View<const double, 1> h = g.LAYER_THICKNESS.slice(jw);
         for (std::int32_t i = r.I_FIRST; i <= r.SEG_DOWN; ++i) {
             r.I = i;
             column_layer_depths(g.SURFACE_THICKNESS(i), h, r.KT, g.LAYER_BOTTOM_DEPTH.slice(i),

@@ -24,42 +24,42 @@ struct Model;
 // model's arrays (named as the arrays are), the per-waterbody columns taken
 // for the waterbody at hand. Faces are stored at their upstream segment.
 struct VelocityGrid {
-    View<std::int32_t, 1> BOTTOM_LAYER;
-    View<std::int32_t, 1> BOTTOM_LAYER_MIN;
-    View<bool, 1> ONE_LAYER;
-    View<bool, 2> INTERNAL_WEIR_CELL;
-    View<double, 1> LAYER_THICKNESS;    // of the waterbody
-    View<double, 1> LAYER_CENTRE_DIST;  // of the waterbody
-    View<double, 1> SEG_LENGTH;
-    View<double, 1> PRESSURE_GRADIENT_FACTOR;
-    View<double, 2> CELL_AREA;
-    View<double, 2> CELL_VOLUME;
-    View<double, 2> BHR;              // face area of the cells below the surface
-    View<double, 2> FACE_WIDTH;       // face width of every layer
-    View<double, 2> INTERFACE_WIDTH;  // width of the interface below the cell
-    View<double, 1> SURFACE_THICKNESS;      // surface cell at the new level
-    View<double, 1> SURFACE_THICKNESS_OLD;  // surface cell at the start of the step
-    View<double, 1> SURFACE_WIDTH;
-    View<double, 1> SURFACE_AREA;      // start of the step
-    View<double, 1> SURFACE_AREA_NEW;  // new level
-    View<double, 1> SURFACE_VOLUME;
-    View<double, 1> BHRKT1;             // surface face area, new level
-    View<double, 1> SURFACE_AREA_FACE;  // surface face area, start of the step
-    View<double, 1> SURFACE_FACE_THICKNESS;
-    View<double, 1> SURFACE_CENTRE_DIST;
+    View<const std::int32_t, 1> BOTTOM_LAYER;
+    View<const std::int32_t, 1> BOTTOM_LAYER_MIN;
+    View<const bool, 1> ONE_LAYER;
+    View<const bool, 2> INTERNAL_WEIR_CELL;
+    View<const double, 1> LAYER_THICKNESS;    // of the waterbody
+    View<const double, 1> LAYER_CENTRE_DIST;  // of the waterbody
+    View<const double, 1> SEG_LENGTH;
+    View<const double, 1> PRESSURE_GRADIENT_FACTOR;
+    View<const double, 2> CELL_AREA;
+    View<const double, 2> CELL_VOLUME;
+    View<const double, 2> BHR;              // face area of the cells below the surface
+    View<const double, 2> FACE_WIDTH;       // face width of every layer
+    View<const double, 2> INTERFACE_WIDTH;  // width of the interface below the cell
+    View<const double, 1> SURFACE_THICKNESS;      // surface cell at the new level
+    View<const double, 1> SURFACE_THICKNESS_OLD;  // surface cell at the start of the step
+    View<const double, 1> SURFACE_WIDTH;
+    View<const double, 1> SURFACE_AREA;      // start of the step
+    View<const double, 1> SURFACE_AREA_NEW;  // new level
+    View<const double, 1> SURFACE_VOLUME;
+    View<const double, 1> BHRKT1;             // surface face area, new level
+    View<const double, 1> SURFACE_AREA_FACE;  // surface face area, start of the step
+    View<const double, 1> SURFACE_FACE_THICKNESS;
+    View<const double, 1> SURFACE_CENTRE_DIST;
 };
 
 // The explicit momentum terms of the faces (per layer and face) and the
 // momentum brought in by side branches (per cell).
 struct MomentumTerms {
-    View<double, 2> SHEAR_TERM;
-    View<double, 2> FRICTION_TERM;
-    View<double, 2> HORIZ_ADVECTION_TERM;
-    View<double, 2> HORIZ_DIFFUSION_TERM;
-    View<double, 2> VERT_ADVECTION_TERM;
-    View<double, 2> PRESSURE_GRADIENT_NEW;
-    View<double, 2> SLOPE_TERM;
-    View<double, 2> JUNCTION_MOMENTUM;
+    View<const double, 2> SHEAR_TERM;
+    View<const double, 2> FRICTION_TERM;
+    View<const double, 2> HORIZ_ADVECTION_TERM;
+    View<const double, 2> HORIZ_DIFFUSION_TERM;
+    View<const double, 2> VERT_ADVECTION_TERM;
+    View<const double, 2> PRESSURE_GRADIENT_NEW;
+    View<const double, 2> SLOPE_TERM;
+    View<const double, 2> JUNCTION_MOMENTUM;
 };
 
 // Work storage of the implicit vertical viscosity: the coefficients and
@@ -97,7 +97,7 @@ ContinuityWork continuity_work(Model& m);
 // i_first..i_last, summed down from the new water surface:
 //   P(KT) = g rho(KT) h_s SF,   P(K) = P(K-1) + g rho(K) H(K) SF,
 // h_s the new surface thickness, SF the cosine of the branch slope.
-void pressure_with_new_surface(const VelocityGrid& g, const View<double, 2>& rho, double slope_factor,
+void pressure_with_new_surface(const VelocityGrid& g, const View<const double, 2>& rho, double slope_factor,
                                std::int32_t kt, std::int32_t i_first, std::int32_t i_last,
                                View<double, 2> pressure);
 
@@ -105,7 +105,7 @@ void pressure_with_new_surface(const VelocityGrid& g, const View<double, 2>& rho
 // that pressure: at the surface the depth integral of the surface cells'
 // pressure, below it the mean of the differences at the top and the bottom
 // of the cell times its face area.
-void pressure_gradient_with_new_surface(const VelocityGrid& g, const View<double, 2>& pressure, std::int32_t kt,
+void pressure_gradient_with_new_surface(const VelocityGrid& g, const View<const double, 2>& pressure, std::int32_t kt,
                                         std::int32_t i_first, std::int32_t i_last, View<double, 2> gradient);
 
 // Shares of a branch inflow over the layers of the first active segment
@@ -114,7 +114,7 @@ void pressure_gradient_with_new_surface(const VelocityGrid& g, const View<double
 // least as dense as it and fills half of each cell's volume, upward to the
 // surface and then downward; a rest left below the bottom goes to the
 // surface layer.
-InflowLayers inflow_fractions_by_density(const VelocityGrid& g, const View<double, 2>& rho, double inflow_density,
+InflowLayers inflow_fractions_by_density(const VelocityGrid& g, const View<const double, 2>& rho, double inflow_density,
                                          double inflow_volume, std::int32_t kt, std::int32_t seg_up,
                                          View<double, 1> fractions);
 // A transferred flow between the transfer's top and bottom layers, by cell
@@ -129,7 +129,7 @@ InflowLayers inflow_fractions_uniform(const VelocityGrid& g, std::int32_t kt, st
 
 // Velocities of the upstream face seg_up-1 that carry the inflow with those
 // shares, layers KT..BOTTOM_LAYER(seg_up).
-void inflow_face_velocities(const VelocityGrid& g, const View<double, 1>& fractions, double inflow, std::int32_t kt,
+void inflow_face_velocities(const VelocityGrid& g, const View<const double, 1>& fractions, double inflow, std::int32_t kt,
                             std::int32_t seg_up, View<double, 2> u);
 
 // The upstream face of a branch that continues a branch of the same
@@ -140,7 +140,7 @@ void chain_link_face_velocities(const VelocityGrid& g, std::int32_t linked_seg, 
 
 // The downstream face of a branch that ends in outlet structures carries
 // their layer outflows (outflow: per layer).
-void outflow_face_velocities(const VelocityGrid& g, const View<double, 1>& outflow, std::int32_t kt,
+void outflow_face_velocities(const VelocityGrid& g, const View<const double, 1>& outflow, std::int32_t kt,
                              std::int32_t seg_down, View<double, 2> u);
 
 // A head face (layers KT..last_layer): the face flow advances by shear,
@@ -159,13 +159,13 @@ void interior_velocities(const VelocityGrid& g, const MomentumTerms& t, double d
 //   U_new(K) - a(K) (U_new(K-1) - U_new(K)) - c(K) (U_new(K+1) - U_new(K)) = U(K)
 // over the layers KT..BOTTOM_LAYER_MIN(i), a and c from the eddy viscosity
 // of the interfaces above and below. A face of one layer has no system.
-void implicit_viscosity_face(const VelocityGrid& g, const View<double, 2>& eddy_viscosity, double dlt,
-                             std::int32_t kt, std::int32_t i, ViscositySystem s, View<double, 2> u);
+void implicit_viscosity_face(const VelocityGrid& g, const View<const double, 2>& eddy_viscosity, double dlt,
+                             std::int32_t kt, std::int32_t i, ViscositySystem& s, View<double, 2> u);
 // The same for every face i_first..i_last-1 that is not of a one-layer
 // segment.
-void implicit_vertical_viscosity(const VelocityGrid& g, const View<double, 2>& eddy_viscosity, double dlt,
+void implicit_vertical_viscosity(const VelocityGrid& g, const View<const double, 2>& eddy_viscosity, double dlt,
                                  std::int32_t kt, std::int32_t i_first, std::int32_t i_last,
-                                 ViscositySystem s, View<double, 2> u);
+                                 ViscositySystem& s, View<double, 2> u);
 
 // Continuity correction of the branch: the face flows QC that make every
 // segment's change of volume equal to its net inflow, and the velocities of
@@ -173,24 +173,24 @@ void implicit_vertical_viscosity(const VelocityGrid& g, const View<double, 2>& e
 // QC. Forward (from the upstream face seg_up-1, known) to seg_down, or to
 // seg_down-1 at a downstream flow boundary; backward (from the downstream
 // face seg_down, known) to seg_up-1 when the upstream end is a head.
-void continuity_sweep(const VelocityGrid& g, const View<double, 2>& cell_source_flow, double dlt, std::int32_t kt,
+void continuity_sweep(const VelocityGrid& g, const View<const double, 2>& cell_source_flow, double dlt, std::int32_t kt,
                       std::int32_t seg_up, std::int32_t seg_down, bool backward, bool down_flow_boundary,
-                      ContinuityWork c, View<double, 2> u);
+                      ContinuityWork& c, View<double, 2> u);
 
 // Flow through a head face per layer, KT..last_layer (flow: per layer).
-void head_face_flows(const VelocityGrid& g, const View<double, 2>& u, std::int32_t kt, std::int32_t face,
+void head_face_flows(const VelocityGrid& g, const View<const double, 2>& u, std::int32_t kt, std::int32_t face,
                      std::int32_t last_layer, View<double, 1> flow);
 
 // Vertical velocity of every interface above the bottom of the segments
 // seg_up..seg_down, from the bottom up, so that every cell below the surface
 // keeps its volume.
-void vertical_velocities(const VelocityGrid& g, const View<double, 2>& u, const View<double, 2>& cell_source_flow,
+void vertical_velocities(const VelocityGrid& g, const View<const double, 2>& u, const View<const double, 2>& cell_source_flow,
                          std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down, View<double, 2> w);
 
 // Depths below the water surface of the bottom and of the middle of the
 // layers KT..NLAYER of one column (layer_thickness, bottom_depth and
 // mid_depth: per layer) whose surface cell is surface_thickness thick.
-void column_layer_depths(double surface_thickness, const View<double, 1>& layer_thickness, std::int32_t kt,
+void column_layer_depths(double surface_thickness, const View<const double, 1>& layer_thickness, std::int32_t kt,
                          View<double, 1> bottom_depth, View<double, 1> mid_depth);
 
 // Pressure and velocities of the current branch (CUR_WB, KT, CUR_BR, SEG_UP,
