@@ -102,8 +102,8 @@ inline CellCurvature layer_curvature(const VerticalWeights& w, std::int32_t k) {
 
 template <AdvectionScheme S>
 void horizontal_faces(const TransportGrid& g, const HorizontalWeights& w, const View<const double, 2>& phi,
-                      const View<const double, 2>& u, const View<const double, 2>& diffusivity, double dlt, std::int32_t kt,
-                      std::int32_t seg_up, std::int32_t seg_down, View<double, 2>& flux) {
+                      const View<const double, 2>& u, const View<const double, 2>& diffusivity, double dlt,
+                      std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down, View<double, 2>& flux) {
     for (std::int32_t i = seg_up; i <= seg_down - 1; ++i) {
         const std::int32_t kb = g.BOTTOM_LAYER(i);
         const auto phi_here = phi.slice(i);
@@ -174,8 +174,8 @@ void horizontal_faces(const TransportGrid& g, const HorizontalWeights& w, const 
 
 template <AdvectionScheme S>
 void vertical_faces(const TransportGrid& g, const VerticalWeights& w, const View<const double, 2>& phi,
-                    const View<const double, 2>& wv, const View<const double, 2>& diffusivity, double dlt, std::int32_t kt,
-                    std::int32_t seg_up, std::int32_t seg_down, View<double, 2>& vert_flux) {
+                    const View<const double, 2>& wv, const View<const double, 2>& diffusivity, double dlt,
+                    std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down, View<double, 2>& vert_flux) {
     auto h = [&](std::int32_t k) { return g.LAYER_THICKNESS(k); };
     const auto weights_down = vertical_column(w, kTowardHigher);
     const auto weights_up = vertical_column(w, kTowardLower);
@@ -384,10 +384,10 @@ void vertical_face_fluxes(const TransportGrid& g, const VerticalWeights& w, cons
     }
 }
 
-void explicit_transport_update(const TransportGrid& g, const View<const double, 2>& phi, const View<const double, 2>& flux,
-                               const View<const double, 2>& vert_flux, const View<const double, 2>& source,
-                               const View<const double, 2>& rate, bool add_rate, double theta, double dlt,
-                               std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
+void explicit_transport_update(const TransportGrid& g, const View<const double, 2>& phi,
+                               const View<const double, 2>& flux, const View<const double, 2>& vert_flux,
+                               const View<const double, 2>& source, const View<const double, 2>& rate, bool add_rate,
+                               double theta, double dlt, std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
                                View<double, 2> phi_new) {
     const double explicit_share = 1.0 - theta;
     for (std::int32_t i = seg_up; i <= seg_down; ++i) {
@@ -446,9 +446,9 @@ void implicit_vertical_coefficients(const TransportGrid& g, const View<const dou
     }
 }
 
-void solve_tridiagonal(const View<const double, 1>& lower, const View<const double, 1>& diag, const View<const double, 1>& upper,
-                       std::int32_t first, std::int32_t last, View<double, 1> rhs, View<double, 1> pivot,
-                       View<double, 1> gamma, View<double, 1> x) {
+void solve_tridiagonal(const View<const double, 1>& lower, const View<const double, 1>& diag,
+                       const View<const double, 1>& upper, std::int32_t first, std::int32_t last,
+                       View<double, 1> rhs, View<double, 1> pivot, View<double, 1> gamma, View<double, 1> x) {
     rhs(first) = x(first);
     pivot(first) = diag(first);
     gamma(first) = rhs(first);

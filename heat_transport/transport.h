@@ -197,10 +197,10 @@ void vertical_face_fluxes(const TransportGrid& g, const VerticalWeights& w, cons
 // end faces alone. The surface has no flux, and neither has the bed: the
 // interface below the bottom cell is not part of the water column, whatever
 // vert_flux holds there.
-void explicit_transport_update(const TransportGrid& g, const View<const double, 2>& phi, const View<const double, 2>& flux,
-                               const View<const double, 2>& vert_flux, const View<const double, 2>& source,
-                               const View<const double, 2>& rate, bool add_rate, double theta, double dlt,
-                               std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
+void explicit_transport_update(const TransportGrid& g, const View<const double, 2>& phi,
+                               const View<const double, 2>& flux, const View<const double, 2>& vert_flux,
+                               const View<const double, 2>& source, const View<const double, 2>& rate, bool add_rate,
+                               double theta, double dlt, std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
                                View<double, 2> phi_new);
 
 // Coefficients of the implicit vertical system of the columns seg_up ..
@@ -226,9 +226,9 @@ void implicit_vertical_coefficients(const TransportGrid& g, const View<const dou
 //   x(last) = gamma(last) / pivot(last), x(K) = (gamma(K) - upper(K) x(K+1)) / pivot(K).
 // x holds the right-hand side on entry (copied into rhs) and the solution
 // on return; lower, diag and upper are not written.
-void solve_tridiagonal(const View<const double, 1>& lower, const View<const double, 1>& diag, const View<const double, 1>& upper,
-                       std::int32_t first, std::int32_t last, View<double, 1> rhs, View<double, 1> pivot,
-                       View<double, 1> gamma, View<double, 1> x);
+void solve_tridiagonal(const View<const double, 1>& lower, const View<const double, 1>& diag,
+                       const View<const double, 1>& upper, std::int32_t first, std::int32_t last,
+                       View<double, 1> rhs, View<double, 1> pivot, View<double, 1> gamma, View<double, 1> x);
 
 // The implicit step of the columns seg_up .. seg_down that have more than
 // one layer: each column's system, rows kt .. BOTTOM_LAYER(i), solved in
