@@ -1,24 +1,10 @@
-// Counts the heap allocations of the whole program: the global operator new
-// is replaced by one that counts before it allocates. Include this header in
-// exactly one source file of a program (the replacements are definitions).
+// Counts the heap allocations of the whole program: allocation_counter.cpp
+// replaces the global operator new by one that counts before it allocates.
+// A program that links that file can read the count here.
 #pragma once
 
 #include <atomic>
-#include <cstddef>
-#include <cstdlib>
-#include <new>
 
 namespace zv::test {
-inline std::atomic<long> allocation_count{0};
+extern std::atomic<long> allocation_count;
 }  // namespace zv::test
-
-void* operator new(std::size_t n) {
-    zv::test::allocation_count.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
