@@ -29,29 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "alloc/allocation_counter.h"
 #include "driver/core/fatal.h"
 #include "driver/startup/startup.h"
 #include "driver/state/model.h"
 #include "driver/step/time_loop.h"
 #include "hydro_decks.h"
 #include "input_file_writers.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -129,11 +113,11 @@ Result run_size(const fs::path& root, Size size, double cell_steps) {
     while (!m->run.RUN_FINISHED) {
         const double schedule = output_schedule(*m);
         const bool counted = m->run.JDAY >= counted_from;
-        const long allocations = g_allocations.load(std::memory_order_relaxed);
+        const long allocations = zv::test::allocation_count.load(std::memory_order_relaxed);
         const Clock::time_point t0 = Clock::now();
         zv::time_step(*m);
         const Clock::time_point t1 = Clock::now();
-        if (counted) r.allocations += g_allocations.load(std::memory_order_relaxed) - allocations;
+        if (counted) r.allocations += zv::test::allocation_count.load(std::memory_order_relaxed) - allocations;
         const double seconds = std::chrono::duration<double>(t1 - t0).count();
         r.loop_seconds += seconds;
         // The first step also opens the daily files.

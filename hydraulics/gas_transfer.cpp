@@ -34,7 +34,8 @@ double oxygen_below_structure(const GasTransferRecord& rec, double q, double t, 
     return sat - (sat - oxygen_above) / ratio;
 }
 
-void STRUCTURE_GAS_TRANSFER(Model& m, std::int32_t family, std::int32_t n, double t, double& oxygen) {
+void STRUCTURE_GAS_TRANSFER(const Model& m, std::int32_t family, std::int32_t n, double t,
+                            double& oxygen) {
     const HydraulicElements& e = m.elem;
     GasTransferRecord rec;
     double q = 0.0;

@@ -35,6 +35,7 @@ double oxygen_below_structure(const GasTransferRecord& rec, double q, double t, 
 // the flow is SPILLWAY_FLOW(n) or GATE_FLOW(n) of the pass, the pressure
 // factor PRESSURE_FACTOR as the caller has set it. `oxygen` holds the
 // concentration above the structure on entry and the one below it on return.
-void STRUCTURE_GAS_TRANSFER(Model& m, std::int32_t family, std::int32_t n, double t, double& oxygen);
+void STRUCTURE_GAS_TRANSFER(const Model& m, std::int32_t family, std::int32_t n, double t,
+                            double& oxygen);
 
 }  // namespace zv

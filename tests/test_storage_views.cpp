@@ -175,16 +175,20 @@ TEST(StorageViews, TransportPointersFollowThePassTheyArePointedFor) {
     auto m = small_model();
     Model& md = *m;
 
+    // The loads of the first constituent are not the heat pass's rates: its
+    // rate field is a field of zeros of its own.
+    md.con.CONC_SOURCE_B.slice(1).fill(5.0);
     zv::point_transport_at_heat(md);
     md.trans.TRANS_Q(3, 4) = 11.0;
     md.trans.TRANS_Q_NEW(3, 4) = 12.0;
-    md.trans.TRANS_RATE(3, 4) = 13.0;
     md.trans.TRANS_SOURCE(3, 4) = 14.0;
     EXPECT_EQ(md.hyd.T_HEAT(3, 4), 11.0);
     EXPECT_EQ(md.hyd.HYDRO_QUANTITY(3, 4, 4), 11.0);
     EXPECT_EQ(md.heat.T2(3, 4), 12.0);
-    EXPECT_EQ(md.con.CONC_SOURCE_B(3, 4, 1), 13.0);
     EXPECT_EQ(md.heat.HEAT_SOURCE(3, 4), 14.0);
+    EXPECT_EQ(md.trans.TRANS_RATE.data(), md.heat.HEAT_RATE.data());
+    EXPECT_EQ(md.trans.TRANS_RATE.extents(), md.heat.T2.extents());
+    for (double v : md.trans.TRANS_RATE) EXPECT_EQ(v, 0.0);
 
     const int c = md.idx.IDX_NO3;
     zv::point_transport_at_constituent(md, c);

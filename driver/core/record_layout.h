@@ -52,12 +52,17 @@ Item ref(Text<N>& v) {
     Item it; it.type = ItemType::Text; it.data = v.data(); it.stride = sizeof(Text<N>); it.text_len = N;
     return it;
 }
-inline Item read_only(Item it) { it.read_only = true; return it; }
-inline Item cref(const std::int32_t& v) { return read_only(ref(const_cast<std::int32_t&>(v))); }
-inline Item cref(const double& v) { return read_only(ref(const_cast<double&>(v))); }
-inline Item cref(const bool& v) { return read_only(ref(const_cast<bool&>(v))); }
+template <class T>
+Item read_only_ref(const T& v) {
+    Item it = ref(const_cast<T&>(v));  // never written through: a read refuses the item
+    it.read_only = true;
+    return it;
+}
+inline Item cref(const std::int32_t& v) { return read_only_ref(v); }
+inline Item cref(const double& v) { return read_only_ref(v); }
+inline Item cref(const bool& v) { return read_only_ref(v); }
 template <std::size_t N>
-Item cref(const Text<N>& v) { return read_only(ref(const_cast<Text<N>&>(v))); }
+Item cref(const Text<N>& v) { return read_only_ref(v); }
 // An item would outlive the temporary it refers to.
 Item cref(const std::int32_t&&) = delete;
 Item cref(const double&&) = delete;

@@ -14,6 +14,9 @@ namespace zv {
 struct HeatExchange {
     Array<double, 2> T2;  // NLAYER x NSEGMENT: temperature at the end of the step
     Array<double, 2> HEAT_SOURCE;  // NLAYER x NSEGMENT: per-cell heat source of the step
+    // NLAYER x NSEGMENT: per-volume rate of the heat pass, zero throughout and never written:
+    // temperature has no kinetic rate
+    Array<double, 2> HEAT_RATE;
 
     // Surface exchange
     Array<double, 1> ET;  // NSEGMENT: equilibrium temperature

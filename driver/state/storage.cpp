@@ -341,6 +341,7 @@ void allocate_bnd(StorageAllocator& a, const StorageExtents& n, Boundaries& g) {
 void allocate_heat(StorageAllocator& a, const StorageExtents& n, HeatExchange& g) {
     a(g.T2, "T2", n.NL, n.NS);
     a(g.HEAT_SOURCE, "HEAT_SOURCE", n.NL, n.NS);
+    a(g.HEAT_RATE, "HEAT_RATE", n.NL, n.NS);
     a(g.ET, "ET", n.NS);
     a(g.CSHE, "CSHE", n.NS);
     a(g.CONDUCTION_FLUX, "CONDUCTION_FLUX", n.NS);

@@ -116,7 +116,7 @@ void set_named_views(Model& m) {
 void point_transport_at_heat(Model& m) {
     m.trans.TRANS_Q = m.hyd.T_HEAT;
     m.trans.TRANS_Q_NEW = m.heat.T2;
-    m.trans.TRANS_RATE = m.con.CONC_SOURCE_B.slice(1);
+    m.trans.TRANS_RATE = m.heat.HEAT_RATE;
     m.trans.TRANS_SOURCE = m.heat.HEAT_SOURCE;
 }
 

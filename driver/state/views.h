@@ -15,8 +15,9 @@ struct Model;
 // arrays are never reallocated.
 void set_named_views(Model& m);
 
-// The transport pointers of the heat pass: T_HEAT -> T2, with the rates of
-// CONC_SOURCE_B(:, :, 1) (zero during the heat pass) and HEAT_SOURCE.
+// The transport pointers of the heat pass: T_HEAT -> T2, with the sources of
+// HEAT_SOURCE and the rates of HEAT_RATE, a field of zeros of its own:
+// temperature has no per-volume rate.
 void point_transport_at_heat(Model& m);
 // The transport pointers of the constituent pass for constituent c:
 // CONC_B -> CONC_A, with the rates of CONC_SOURCE and the sources of

@@ -19,7 +19,7 @@ constexpr double kRateFloor = 1e-20;    // keeps the stable step of a still cell
 
 // The first computational warning of a surface cell that fails the check.
 void surface_cell_warning(Model& m, std::int32_t i) {
-    RunControl& r = m.run;
+    const RunControl& r = m.run;
     write_warning(m, "(A,F0.3,A,I0/A,F0.3,A,F0.3,A,F0.3,A)",
                   {io::val("Computational warning at Julian day = "), io::val(r.JDAY), io::val(" at segment "),
                    io::val(i), io::val("timestep = "), io::val(r.DLT),

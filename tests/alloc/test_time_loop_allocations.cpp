@@ -10,26 +10,13 @@
 #include <memory>
 #include <new>
 
+#include "allocation_counter.h"
 #include "driver/startup/startup.h"
 #include "driver/state/model.h"
 #include "driver/step/time_loop.h"
 #include "input_file_writers.h"
 #include "temp_dir.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(TimeLoopAllocations, ADayOfStepsOfTheExampleAllocatesNothing) {
     zv::test::TempDir dir;
@@ -43,14 +30,14 @@ TEST(TimeLoopAllocations, ADayOfStepsOfTheExampleAllocatesNothing) {
     while (!m->run.RUN_FINISHED && m->run.JDAY < warm_end) zv::time_step(*m);
     ASSERT_FALSE(m->run.RUN_FINISHED);
 
-    const long before = g_allocations.load();
+    const long before = zv::test::allocation_count.load();
     const double day_end = m->run.JDAY + 5.0;  // spans a snapshot date of the example
     int steps = 0;
     while (!m->run.RUN_FINISHED && m->run.JDAY < day_end) {
         zv::time_step(*m);
         ++steps;
     }
-    const long made = g_allocations.load() - before;
+    const long made = zv::test::allocation_count.load() - before;
     EXPECT_GT(steps, 0);
     EXPECT_EQ(made, 0) << made << " allocations in " << steps << " steps";
     m->units.close_all();
