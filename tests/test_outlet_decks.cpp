@@ -224,8 +224,8 @@ TEST(OutletDecks, ALinkedBranchTakesTheWholeOutflowOfTheBranchFeedingIt) {
 // into its downstream end, and then releases. While it runs backwards the
 // downstream boundary cells of branch 1 hold 20 C and branch 2 takes no
 // inflow at its upstream end; once it releases, those cells hold the water
-// of the last segment again (10 C, warmed by what came in backwards) and
-// branch 2 takes its inflow again: no reverse inflow stays frozen in place.
+// of the last segment again (10 C) and branch 2 takes its inflow again: no
+// reverse inflow stays frozen in place.
 TEST(OutletDecks, AStructureThatRanBackwardsLeavesNoReverseInflowBehind) {
     FlowPlan p;
     p.run = {.days = 0.15, .step_max = 60.0, .vector_interval = 0.0};
@@ -250,18 +250,8 @@ TEST(OutletDecks, AStructureThatRanBackwardsLeavesNoReverseInflowBehind) {
         EXPECT_EQ(m.bnd.TRANSFER_IN_REVERSE(2), reverse);
         EXPECT_EQ(m.bnd.QIN(2), reverse ? 0.0 : 0.3);
         for (int k = 2; k <= deck.shape.layers + 1; ++k) {
-            // Released, the boundary cells copy the last segment, which the
-            // water drawn in backwards has warmed.
-            if (reverse) {
-                EXPECT_EQ(m.hyd.T_HEAT(k, boundary), 20.0) << "layer " << k;
-            } else {
-                EXPECT_GE(m.hyd.T_HEAT(k, boundary), 10.0) << "layer " << k;
-                EXPECT_LT(m.hyd.T_HEAT(k, boundary), 20.0) << "layer " << k;
-            }
-            // The water drawn in backwards warms the last segment; never
-            // past the 20 C it comes at.
-            EXPECT_GE(m.hyd.T_HEAT(k, boundary - 1), 10.0) << "layer " << k;
-            EXPECT_LE(m.hyd.T_HEAT(k, boundary - 1), 20.0) << "layer " << k;
+            EXPECT_EQ(m.hyd.T_HEAT(k, boundary), reverse ? 20.0 : 10.0) << "layer " << k;
+            EXPECT_EQ(m.hyd.T_HEAT(k, boundary - 1), 10.0) << "layer " << k;
         }
         (reverse ? backwards : released) += 1;
         day = m.run.JDAY;

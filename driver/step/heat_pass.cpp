@@ -7,7 +7,7 @@
 #include "driver/state/model.h"
 #include "driver/state/views.h"
 #include "heat_transport/surface_heat.h"
-#include "heat_transport/transport_call.h"
+#include "heat_transport/transport.h"
 
 namespace zv {
 
@@ -466,7 +466,7 @@ void heat_sources(Model& m) {
 void temperature_transport(Model& m) {
     for_each_branch(m, [&](std::int32_t, std::int32_t) {
         point_transport_at_heat(m);
-        transport_current_branch(m);
+        transport_branch(m, VerticalSystem::build);
     });
 }
 
