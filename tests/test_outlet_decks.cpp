@@ -224,8 +224,9 @@ TEST(OutletDecks, ALinkedBranchTakesTheWholeOutflowOfTheBranchFeedingIt) {
 // into its downstream end, and then releases. While it runs backwards the
 // downstream boundary cells of branch 1 hold 20 C and branch 2 takes no
 // inflow at its upstream end; once it releases, those cells hold the water
-// of the last segment again (10 C) and branch 2 takes its inflow again: no
-// reverse inflow stays frozen in place.
+// of the last segment again and branch 2 takes its inflow again: no reverse
+// inflow stays frozen in place. The water drawn in warms the last segment of
+// branch 1, which stays between the two temperatures (heat exchange is off).
 TEST(OutletDecks, AStructureThatRanBackwardsLeavesNoReverseInflowBehind) {
     FlowPlan p;
     p.run = {.days = 0.15, .step_max = 60.0, .vector_interval = 0.0};
@@ -243,6 +244,7 @@ TEST(OutletDecks, AStructureThatRanBackwardsLeavesNoReverseInflowBehind) {
     const int boundary = deck.branch_last_segment(1) + 1;
     int backwards = 0, released = 0;
     double day = 1.0;
+    std::vector<double> last_before(static_cast<std::size_t>(deck.shape.layers + 2), 10.0);
     run_steps(dir, [&](const Model& m, double) {
         SCOPED_TRACE(day);
         const bool reverse = m.bnd.QOUT_TOTAL(1) < 0.0;
@@ -250,8 +252,18 @@ TEST(OutletDecks, AStructureThatRanBackwardsLeavesNoReverseInflowBehind) {
         EXPECT_EQ(m.bnd.TRANSFER_IN_REVERSE(2), reverse);
         EXPECT_EQ(m.bnd.QIN(2), reverse ? 0.0 : 0.3);
         for (int k = 2; k <= deck.shape.layers + 1; ++k) {
-            EXPECT_EQ(m.hyd.T_HEAT(k, boundary), reverse ? 20.0 : 10.0) << "layer " << k;
-            EXPECT_EQ(m.hyd.T_HEAT(k, boundary - 1), 10.0) << "layer " << k;
+            // Branch 2 keeps 20 C to round-off: it loses water at its own
+            // temperature. Released, the boundary cells take the last
+            // segment's temperature of the start of the step.
+            const double last = m.hyd.T_HEAT(k, boundary - 1);
+            const auto at = static_cast<std::size_t>(k);
+            if (reverse)
+                EXPECT_NEAR(m.hyd.T_HEAT(k, boundary), 20.0, 1e-12) << "layer " << k;
+            else
+                EXPECT_EQ(m.hyd.T_HEAT(k, boundary), last_before[at]) << "layer " << k;
+            EXPECT_GE(last, 10.0) << "layer " << k;
+            EXPECT_LE(last, 20.0) << "layer " << k;
+            last_before[at] = last;
         }
         (reverse ? backwards : released) += 1;
         day = m.run.JDAY;

@@ -5,7 +5,10 @@
 // 3600 s, fraction 0.9, STEP_MIN 1 s), start day 100.0, end day 101.0, no
 // input record due. With graded layers layer k is k/2 m thick instead (the
 // surface layer 2 keeps its 1 m, the layer below it is 1.5 m), so that a
-// value that takes the thickness of the wrong layer shows.
+// value that takes the thickness of the wrong layer shows. Temperature is
+// carried as in a run (the interpolation weights of the start-up, implicit
+// weight 0.55) with the surface heat exchange off: the reservoir has no
+// meteorology, and its uniform temperature stays as it is.
 #pragma once
 
 #include <memory>
@@ -15,6 +18,7 @@
 #include "driver/startup/startup.h"
 #include "driver/state/model.h"
 #include "driver/step/saved_state.h"
+#include "heat_transport/advection_weights.h"
 #include "inputs/calendar.h"
 #include "temp_dir.h"
 
@@ -68,6 +72,8 @@ inline std::unique_ptr<Model> still_reservoir(ReservoirShape shape = {}) {
         m.heat.WIND_HEIGHT(w) = 10.0;
         m.opt.CLOSURE_COEFFICIENT(w) = 1.0;
         m.opt.FRESH_WATER(w) = true;
+        m.opt.HEAT_EXCHANGE_OFF(w) = true;
+        m.opt.TRANSPORT_THETA(w) = 0.55;
     }
     for (int i = 1; i <= d.NSEGMENT; ++i) {
         g.SEG_LENGTH(i) = 1000.0;
@@ -109,6 +115,8 @@ inline std::unique_ptr<Model> still_reservoir(ReservoirShape shape = {}) {
             m.hyd.RHO(k, i) = 999.0;
         }
     }
+
+    ADVECTION_INTERPOLATION_WEIGHTS(m);
 
     RunControl& r = m.run;
     r.START_DAY = 100.0;
