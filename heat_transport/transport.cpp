@@ -446,9 +446,10 @@ void implicit_vertical_coefficients(const TransportGrid& g, const View<const dou
     }
 }
 
-void solve_tridiagonal(const View<const double, 1>& lower, const View<const double, 1>& diag,
-                       const View<const double, 1>& upper, std::int32_t first, std::int32_t last,
-                       View<double, 1> rhs, View<double, 1> pivot, View<double, 1> gamma, View<double, 1> x) {
+void solve_column_in_place(const View<const double, 1>& lower, const View<const double, 1>& diag,
+                           const View<const double, 1>& upper, std::int32_t first, std::int32_t last,
+                           View<double, 1> rhs, View<double, 1> pivot, View<double, 1> gamma,
+                           View<double, 1> x) {
     rhs(first) = x(first);
     pivot(first) = diag(first);
     gamma(first) = rhs(first);
@@ -468,8 +469,8 @@ void tridiagonal_solve(const TransportGrid& g, std::int32_t kt, std::int32_t seg
                        TridiagonalSystem& s, View<double, 2> phi_new) {
     for (std::int32_t i = seg_up; i <= seg_down; ++i) {
         if (g.ONE_LAYER(i)) continue;
-        solve_tridiagonal(s.TRI_LOWER.slice(i), s.TRI_DIAG.slice(i), s.TRI_UPPER.slice(i), kt, g.BOTTOM_LAYER(i),
-                          s.TRI_RHS.slice(i), s.TRI_PIVOT.slice(i), s.TRI_GAMMA, phi_new.slice(i));
+        solve_column_in_place(s.TRI_LOWER.slice(i), s.TRI_DIAG.slice(i), s.TRI_UPPER.slice(i), kt, g.BOTTOM_LAYER(i),
+                              s.TRI_RHS.slice(i), s.TRI_PIVOT.slice(i), s.TRI_GAMMA, phi_new.slice(i));
     }
 }
 

@@ -226,9 +226,12 @@ void implicit_vertical_coefficients(const TransportGrid& g, const View<const dou
 //   x(last) = gamma(last) / pivot(last), x(K) = (gamma(K) - upper(K) x(K+1)) / pivot(K).
 // x holds the right-hand side on entry (copied into rhs) and the solution
 // on return; lower, diag and upper are not written.
-void solve_tridiagonal(const View<const double, 1>& lower, const View<const double, 1>& diag,
-                       const View<const double, 1>& upper, std::int32_t first, std::int32_t last,
-                       View<double, 1> rhs, View<double, 1> pivot, View<double, 1> gamma, View<double, 1> x);
+// (The surface system of the hydrodynamics has its own solve, with the
+// division by the pivot in the forward sweep as its equations give it.)
+void solve_column_in_place(const View<const double, 1>& lower, const View<const double, 1>& diag,
+                           const View<const double, 1>& upper, std::int32_t first, std::int32_t last,
+                           View<double, 1> rhs, View<double, 1> pivot, View<double, 1> gamma,
+                           View<double, 1> x);
 
 // The implicit step of the columns seg_up .. seg_down that have more than
 // one layer: each column's system, rows kt .. BOTTOM_LAYER(i), solved in

@@ -100,7 +100,7 @@ TEST(TransportTridiagonal, MatchesDenseEliminationOnRandomSystems) {
             const auto [a, b] = dense_system(lower, diag, upper, x, kFirst, last);
             const std::vector<double> expected = dense_solve(a, b);
             const std::vector<double> coefficients{lower.begin(), lower.end()};
-            zv::solve_tridiagonal(lower, diag, upper, kFirst, last, rhs, pivot, gamma, x);
+            zv::solve_column_in_place(lower, diag, upper, kFirst, last, rhs, pivot, gamma, x);
             double scale = 0.0;
             for (double e : expected) scale = std::max(scale, std::fabs(e));
             for (std::int32_t k = kFirst; k <= last; ++k)
