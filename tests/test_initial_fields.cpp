@@ -282,8 +282,22 @@ TEST(InitialFields, AContinuedRunOpensNoProfileFileAndKeepsItsFields) {
     ASSERT_TRUE(m.run.RESTART_IN);
     m.heat.T2(3, 2) = 7.0;
     m.hyd.T_HEAT(3, 2) = 8.0;
+    m.hyd.RHO(3, 2) = 999.5;  // the density of the step before the restart
     zv::INITIAL_PROFILES(m);
     EXPECT_EQ(m.heat.T2(3, 2), 7.0);
+    EXPECT_EQ(m.hyd.T_HEAT(3, 2), 8.0);
+    EXPECT_EQ(m.hyd.RHO(3, 2), 999.5);
+}
+
+// A fresh run takes the density of its initial temperatures.
+TEST(InitialFields, AFreshRunTakesTheDensityOfItsInitialTemperatures) {
+    Basin b(1, 6, 2, {4, 3});
+    Model& m = *b.m;
+    m.init.WB_INITIAL_TEMPERATURE(1) = 8.0;
+    zv::form_initial_condition_switches(m);
+    ASSERT_FALSE(m.run.RESTART_IN);
+    m.hyd.RHO(3, 2) = 999.5;
+    zv::INITIAL_PROFILES(m);
     EXPECT_EQ(m.hyd.T_HEAT(3, 2), 8.0);
     EXPECT_EQ(m.hyd.RHO(3, 2), zv::water_density(8.0, 0.0, 0.0, {}));
 }

@@ -219,7 +219,7 @@ TEST(RestartRecords, ValueCountsFollowTheDimensions) {
                                          wb + 3 * sg,
                                          2 * sg,
                                          6 * nl * sg,
-                                         2 * nl * sg + 3 * nl * sg * nc + 73 * nl * sg + nl * sg};
+                                         2 * nl * sg + 3 * nl * sg * nc + 73 * nl * sg + nl * sg + nl * sg};
         for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r)
             EXPECT_EQ(restart_record_values(m, r), expected[r - 1])
                 << "record " << r << " with NWBODY " << d.nwbody << ", NSEGMENT " << d.nsegment;
@@ -569,10 +569,13 @@ TEST(RestartRun, AContinuedRunEndsInTheStateOfTheWholeRun) {
     ASSERT_EQ(test::run_zv(b, console), 0) << console;
     ASSERT_TRUE(b.exists("rso2.opt")) << console;
 
-    // Line by line, so that a difference shows where it lies. The file keeps
-    // 15 significant digits of each real, so a continued run of moving water
-    // starts from the state of the whole run rounded to them: the two agree to
-    // that round-off, and every text and integer field exactly.
+    // Line by line, so that a difference shows where it lies. Every text and
+    // integer field agrees exactly. The reals agree to 1e-7: the continued
+    // run rebuilds some values from the file (the surface areas from the
+    // levels) to within their last digit, and moving, stratified water carries
+    // such differences to about 3e-9 in half a day. A value the file fails to
+    // carry shows above that: without the density of the step before, the
+    // heat accounts differed by 2e-7.
     const std::vector<std::string> la = lines_of(a.get("rso2.opt")), lb = lines_of(b.get("rso2.opt"));
     EXPECT_EQ(la.size(), lb.size());
     const auto agree = [](const std::string& x, const std::string& y) {
@@ -585,7 +588,7 @@ TEST(RestartRun, AContinuedRunEndsInTheStateOfTheWholeRun) {
             char* ey = nullptr;
             const double vx = std::strtod(fx.c_str(), &ex), vy = std::strtod(fy.c_str(), &ey);
             if (*ex != '\0' || *ey != '\0' || fx.find('.') == std::string::npos) return false;
-            if (std::abs(vx - vy) > 1e-9 * std::max(std::abs(vx), std::abs(vy)) + 1e-12) return false;
+            if (std::abs(vx - vy) > 1e-7 * std::max(std::abs(vx), std::abs(vy)) + 1e-12) return false;
         }
         return !(sy >> fy);
     };

@@ -217,6 +217,7 @@ Record restart_record(Model& m, std::int32_t r) {
             rec.array("CONC_B", m.con.CONC_B.view());
             rec.array("KFLUX", m.con.KFLUX.view());
             rec.array("STEP_COUNTS", h.STEP_COUNTS);
+            rec.array("RHO", h.RHO);
             break;
         default:
             fatal(cat("internal error: there is no restart record ", r));
