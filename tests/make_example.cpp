@@ -282,7 +282,7 @@ zv::test::DeckPlan control_settings() {
 
     // Location and grid.
     s.set("CR008_1", {1}, 45.5);   // latitude
-    s.set("CR008_2", {1}, 122.0);  // longitude
+    s.set("CR008_2", {1}, -122.0);  // longitude, east positive: 122 W
     s.set("WB_BOTTOM_ELEVATION", {1}, kBottomElevation);
     s.set("MIN_LAYERS", {1}, 2);
     s.set("BR_SLOPE", {1}, 0.0);
@@ -312,7 +312,8 @@ zv::test::DeckPlan control_settings() {
     for (int q : {2, 3, 4}) s.set("HYDRO_OUTPUT_WORD", {q, 1}, word("ON"));
 
     // Schedules: every date list starts on the first day. Snapshot every
-    // five days at seven segments, the console line daily, the rest off.
+    // five days at seven segments, a time series every three hours near the
+    // dam, the console line daily, the rest off.
     for (const char* dates : {"SNAPSHOT_DATES", "SCREEN_DATES", "PROFILE_DATES", "SPREADSHEET_DATES",
                               "VECTOR_DATES", "CONTOUR_DATES", "FLUX_DATES", "TS_DATES",
                               "WITHDRAWAL_OUT_DATES", "RESTART_DATES"})
@@ -332,6 +333,7 @@ zv::test::DeckPlan control_settings() {
         s.set("SNAPSHOT_SEGS", {static_cast<int>(j) + 1, 1}, kSnapshotSegments[j]);
     s.set("PROFILE_SEGS", {1, 1}, kOutletSegment);
     s.set("SPREADSHEET_SEGS", {1, 1}, kOutletSegment);
+    s.set("TIME_SERIES_WORD", word("ON"));
     s.set("TS_SEGS", {1}, kOutletSegment);
     s.set("TS_DEPTHS", {1}, 1.0);
 

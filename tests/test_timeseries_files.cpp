@@ -530,12 +530,8 @@ TEST(RunWideOutputs, TimeSeriesOffWritesNoTimeSeriesAndNoDailyRecords) {
 TEST(RunWideOutputs, BundledExampleWithTimeSeries) {
     zv::test::TempDir dir;
     std::filesystem::copy(ZV_EXAMPLE_DIR, dir.path(), std::filesystem::copy_options::recursive);
-    std::string deck = dir.get("zv_con.npt");
-    const std::string off = "R104  Time series: TIME_SERIES_WORD TS_DATE_COUNT NTIMESERIES\n             OFF";
-    const std::size_t at = deck.find(off);
-    ASSERT_NE(at, std::string::npos);
-    deck.replace(at + off.size() - 3, 3, " ON");
-    dir.put("zv_con.npt", deck);
+    ASSERT_NE(dir.get("zv_con.npt").find("R104  Time series: TIME_SERIES_WORD TS_DATE_COUNT NTIMESERIES\n              ON"),
+              std::string::npos);
     zv::test::ScopedCurrentDir here(dir.path());
 
     auto m = std::make_unique<Model>();
