@@ -4,16 +4,20 @@
 //     zv_bench [--dir DIR] [--cell-steps N]
 //
 // For each size it writes the benchmark deck (one waterbody, one flat
-// branch, a steady inflow upstream, an external head downstream, heat
-// exchange and constituents off, the snapshot once a day) into DIR/NxM, runs
-// start-up and then the time loop in this process, and reports
+// branch, a steady inflow upstream, an external head downstream, the
+// temperature carried by the water, constituents off, the snapshot once a
+// day) into DIR/NxM, runs start-up and then the time loop in this process,
+// twice: with the surface heat exchange off and on (the equilibrium
+// temperature of a steady warm, breezy, partly cloudy weather, the sun
+// following the day), and reports
 //   - the active cell-steps per second: active cells x accepted steps / wall
 //     time of the time loop;
 //   - the wall time per cell-step;
 //   - the share of the loop's time spent in the outputs: the time of the
 //     steps that wrote a dated output, less a typical step (the median of
 //     the steps that wrote none), over the whole loop;
-//   - the heap allocations made by the steps after the first simulated day.
+//   - the heap allocations made by the steps after the first simulated day;
+//   - the mean temperature of the active cells at the end (10 C at the start).
 // Each run is sized to about N cell-steps (default 5e7) of 60 s steps.
 #include <algorithm>
 #include <atomic>
@@ -60,6 +64,7 @@ struct Result {
     double output_seconds = 0.0;
     long allocations = 0;
     bool cells_changed = false;
+    double mean_temperature = 0.0;  // at the end, over the active cells
 
     double cell_steps() const { return static_cast<double>(cells) * static_cast<double>(steps); }
     double per_second() const { return cell_steps() / loop_seconds; }
@@ -78,6 +83,17 @@ long active_cells(const zv::Model& m) {
     return n;
 }
 
+double mean_temperature(const zv::Model& m) {
+    const zv::Grid& g = m.grid;
+    double sum = 0.0;
+    long n = 0;
+    for (std::int32_t w = 1; w <= m.dim.NWBODY; ++w)
+        for (std::int32_t b = g.WB_FIRST_BRANCH(w); b <= g.WB_LAST_BRANCH(w); ++b)
+            for (std::int32_t i = g.CUS(b); i <= g.BR_LAST_SEG(b); ++i)
+                for (std::int32_t k = g.KTWB(w); k <= g.BOTTOM_LAYER(i); ++k, ++n) sum += m.heat.T2(k, i);
+    return n > 0 ? sum / static_cast<double>(n) : 0.0;
+}
+
 // A value that changes whenever a dated output has been written: every
 // output moves its next day on when it is due.
 double output_schedule(const zv::Model& m) {
@@ -89,14 +105,16 @@ double output_schedule(const zv::Model& m) {
     return sum;
 }
 
-Result run_size(const fs::path& root, Size size, double cell_steps) {
-    const fs::path dir = root / (std::to_string(size.segments) + "x" + std::to_string(size.layers));
+Result run_size(const fs::path& root, Size size, bool heat_exchange, double cell_steps) {
+    const fs::path dir = root / (std::to_string(size.segments) + "x" + std::to_string(size.layers) +
+                                 (heat_exchange ? "-heat" : ""));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const double steps = cell_steps / (static_cast<double>(size.segments) * size.layers);
     // Whole hundredths of a day, which the 8-column fields of the files hold.
     const double days = std::ceil(std::max(kMinimumDays, steps * kStep / kSecondsPerDay) * 100.0) / 100.0;
-    zv::test::write_bench_deck(dir, {.segments = size.segments, .layers = size.layers, .days = days, .step_max = kStep});
+    zv::test::write_bench_deck(dir, {.segments = size.segments, .layers = size.layers, .days = days, .step_max = kStep,
+                                       .heat_exchange = heat_exchange});
 
     Result r;
     r.size = size;
@@ -128,6 +146,7 @@ Result run_size(const fs::path& root, Size size, double cell_steps) {
         if (active_cells(*m) != r.cells) r.cells_changed = true;
     }
     r.steps = m->run.NIT;
+    r.mean_temperature = mean_temperature(*m);
     r.rejected = m->run.NV;
     if (!plain_steps.empty()) {
         const auto mid = plain_steps.begin() + static_cast<std::ptrdiff_t>(plain_steps.size() / 2);
@@ -162,19 +181,24 @@ int main(int argc, char** argv) {
 
     std::printf("zv time loop, one branch of N segments x M layers, %.0f s steps, about %.3g cell-steps a size\n",
                 kStep, cell_steps);
-    std::printf("%10s %8s %9s %8s %9s %14s %13s %9s %7s\n", "size", "cells", "steps", "rejected", "loop s",
-                "cell-steps/s", "ns/cell-step", "outputs", "allocs");
-    std::vector<Result> results;
+    std::printf("%10s %5s %8s %9s %8s %9s %14s %13s %9s %7s %7s\n", "size", "heat", "cells", "steps", "rejected",
+                "loop s", "cell-steps/s", "ns/cell-step", "outputs", "allocs", "T end");
     try {
-        for (const Size& s : kSizes) {
-            const Result r = run_size(dir, s, cell_steps);
-            results.push_back(r);
-            const std::string name = std::to_string(s.segments) + " x " + std::to_string(s.layers);
-            std::printf("%10s %8ld %9ld %8ld %9.3f %14.4g %13.2f %8.2f%% %7ld%s\n", name.c_str(), r.cells, r.steps,
-                        r.rejected, r.loop_seconds, r.per_second(), r.nanoseconds(),
-                        100.0 * r.output_seconds / r.loop_seconds, r.allocations,
-                        r.cells_changed ? "  (the active cells changed during the run)" : "");
-            std::fflush(stdout);
+        for (const bool heat_exchange : {false, true}) {
+            std::vector<Result> results;
+            for (const Size& s : kSizes) {
+                const Result r = run_size(dir, s, heat_exchange, cell_steps);
+                results.push_back(r);
+                const std::string name = std::to_string(s.segments) + " x " + std::to_string(s.layers);
+                std::printf("%10s %5s %8ld %9ld %8ld %9.3f %14.4g %13.2f %8.2f%% %7ld %7.3f%s\n", name.c_str(),
+                            heat_exchange ? "on" : "off", r.cells, r.steps, r.rejected, r.loop_seconds,
+                            r.per_second(), r.nanoseconds(), 100.0 * r.output_seconds / r.loop_seconds,
+                            r.allocations, r.mean_temperature, r.cells_changed ? "  (the active cells changed during the run)" : "");
+                std::fflush(stdout);
+            }
+            const double ratio = results.back().nanoseconds() / results.front().nanoseconds();
+            std::printf("heat exchange %s: cost per cell-step of the largest size / the smallest: %.2f\n",
+                        heat_exchange ? "on" : "off", ratio);
         }
     } catch (const zv::FatalError& e) {
         std::fprintf(stderr, "zv_bench: the run stopped: %s\n", e.what());
@@ -183,8 +207,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zv_bench: %s\n", e.what());
         return 1;
     }
-    const double ratio = results.back().nanoseconds() / results.front().nanoseconds();
-    std::printf("cost per cell-step of the largest size / the smallest: %.2f\n", ratio);
     std::printf("decks and outputs are in %s\n", dir.string().c_str());
     return 0;
 }

@@ -48,6 +48,7 @@ struct CaseSpec {
     double horizontal_viscosity = 1.0;
     bool vector_file = true;
     bool console_line = true;
+    bool heat_exchange = false;  // on: the surface exchanges heat with the weather below
     DeckSources sources;
     // Flow through the basins (FlowPlan); empty: a constant `inflow` into
     // every branch, no structures, nothing fed, 10 C everywhere.
@@ -200,7 +201,7 @@ DeckPlan control_plan(const CaseSpec& c) {
     for (int w = 1; w <= c.waterbodies; ++w) {
         p.set("WB_BOTTOM_ELEVATION", {w}, c.shape.bottom_elevation);
         p.set("WB_INITIAL_TEMPERATURE", {w}, c.temperature_of(w));
-        p.set("HEAT_OFF_WORD", {w}, word("OFF"));
+        p.set("HEAT_OFF_WORD", {w}, word(c.heat_exchange ? "ON" : "OFF"));
         p.set("HORIZ_EDDY_VISCOSITY", {w}, c.horizontal_viscosity);
         p.set("HORIZ_DIFFUSIVITY", {w}, c.horizontal_viscosity);
         p.set("FRICTION_WORD", {w}, c.manning ? word("MANN") : word("CHEZ"));
@@ -297,9 +298,13 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
 
     // Calm weather, water of one temperature, the inflow and the head.
     const auto path = [&](const char* field, int e) { return (dir / trimmed_name(d.deck, field, {e})).string(); };
+    // With heat exchange: air warmer than the water, a light breeze and some
+    // cloud; the sun follows the day.
+    const std::vector<double> weather = c.heat_exchange
+                                            ? std::vector<double>{kTemperature + 8.0, kTemperature, 2.0, 0.0, 3.0, 0.0}
+                                            : std::vector<double>{kTemperature, kTemperature - 5.0, 0.0, 0.0, 0.0, 0.0};
     for (int w = 1; w <= c.waterbodies; ++w)
-        write_meteorology_file(path("METEOROLOGY_FILE", w),
-                               constant_records(d, {kTemperature, kTemperature - 5.0, 0.0, 0.0, 0.0, 0.0}));
+        write_meteorology_file(path("METEOROLOGY_FILE", w), constant_records(d, weather));
     for (int b = 1; b <= c.waterbodies * c.branches; ++b) {
         // A chain-linked branch takes its inflow from the branch before it
         // and reads no file; it is written all the same, with no flow.
@@ -481,6 +486,7 @@ HydroDeck write_bench_deck(const fs::path& dir, const BenchPlan& plan) {
     c.inflow = kBenchVelocity * c.shape.width * (plan.layers * c.shape.layer_thickness - c.surface_depth);
     c.downstream_head = true;
     c.head_depth = plan.layers * c.shape.layer_thickness - c.surface_depth;
+    c.heat_exchange = plan.heat_exchange;
     return write_case(dir, c);
 }
 

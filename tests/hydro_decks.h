@@ -281,6 +281,7 @@ struct BenchPlan {
     int layers = 10;
     double days = 1.0;
     double step_max = 60.0;
+    bool heat_exchange = false;  // surface heat exchange by the equilibrium temperature, sun and weather
 };
 HydroDeck write_bench_deck(const std::filesystem::path& dir, const BenchPlan& plan);
 
