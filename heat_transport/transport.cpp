@@ -319,7 +319,9 @@ VerticalWeights vertical_weights(Model& m, std::int32_t jw) {
 
 TridiagonalSystem tridiagonal_system(Model& m) {
     TransportStorage& s = m.transport;
-    return {s.TRI_LOWER, s.TRI_DIAG, s.TRI_UPPER, s.TRI_RHS, s.TRI_PIVOT, s.TRI_GAMMA};
+    return {s.TRI_LOWER, s.TRI_DIAG,     s.TRI_UPPER, s.TRI_RHS,
+            s.TRI_PIVOT, s.TRI_GAMMA,    s.TRI_EXCHANGE, s.TRI_CARRY,
+            s.TRI_INCREMENT};
 }
 
 double ultimate_face_value(const FaceStencil& v, double qf, double c, const CellCurvature& curv,
@@ -426,6 +428,8 @@ void implicit_vertical_coefficients(const TransportGrid& g, const View<const dou
         s.TRI_UPPER(kt, i) = (a - e) * b * f;
         s.TRI_DIAG(kt, i) = (e + a) * b * f + 1.0;
         if (g.ONE_LAYER(i)) continue;
+        s.TRI_EXCHANGE(kt, i) = e * b;
+        s.TRI_CARRY(kt, i) = a * b;
         for (std::int32_t k = kt + 1; k <= kb; ++k) {
             f = dlt / g.CELL_AREA(k, i);
             s.TRI_LOWER(k, i) = -(e + a) * b * f;
@@ -435,6 +439,8 @@ void implicit_vertical_coefficients(const TransportGrid& g, const View<const dou
                 const double b_k = g.INTERFACE_WIDTH(k, i);
                 s.TRI_UPPER(k, i) = (a_k - e_k) * b_k * f;
                 s.TRI_DIAG(k, i) = ((e_k + a_k) * b_k + (e - a) * b) * f + 1.0;
+                s.TRI_EXCHANGE(k, i) = e_k * b_k;
+                s.TRI_CARRY(k, i) = a_k * b_k;
                 e = e_k;
                 a = a_k;
                 b = b_k;
@@ -465,12 +471,36 @@ void solve_column_in_place(const View<const double, 1>& lower, const View<const 
     for (std::int32_t k = last - 1; k >= first; --k) x(k) = (gamma(k) - upper(k) * x(k + 1)) / pivot(k);
 }
 
-void tridiagonal_solve(const TransportGrid& g, std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
-                       TridiagonalSystem& s, View<double, 2> phi_new) {
+// The system A phi = x is solved for the change d = phi - x of the step:
+// A d = x - A x, whose right-hand side is the net exchange of the explicit
+// field, -f(K) (G(K) - G(K-1)) with G(K) = E b (x(K) - x(K+1)) + a b (x(K) +
+// x(K+1)) the flux through the interface below cell K (none through the
+// surface and the bed). Each G is formed once and taken out of one cell as
+// it is put into the other, so the column keeps its content to rounding of
+// the change, not of the whole field: with the exchange of a convective
+// column (Kz = 1000 m2/s, coefficients near 1e5) the solve for phi itself
+// loses some 1e5 roundings of the field a step. A uniform field in water at
+// rest has no flux, and stays exactly as it is.
+void tridiagonal_solve(const TransportGrid& g, double dlt, std::int32_t kt, std::int32_t seg_up,
+                       std::int32_t seg_down, TridiagonalSystem& s, View<double, 2> phi_new) {
+    View<double, 1> change = s.TRI_INCREMENT;
     for (std::int32_t i = seg_up; i <= seg_down; ++i) {
         if (g.ONE_LAYER(i)) continue;
-        solve_column_in_place(s.TRI_LOWER.slice(i), s.TRI_DIAG.slice(i), s.TRI_UPPER.slice(i), kt, g.BOTTOM_LAYER(i),
-                              s.TRI_RHS.slice(i), s.TRI_PIVOT.slice(i), s.TRI_GAMMA, phi_new.slice(i));
+        const std::int32_t kb = g.BOTTOM_LAYER(i);
+        View<double, 1> x = phi_new.slice(i);
+        const auto exchange = s.TRI_EXCHANGE.slice(i);
+        const auto carry = s.TRI_CARRY.slice(i);
+        double above = 0.0;  // G of the interface above the row
+        for (std::int32_t k = kt; k <= kb; ++k) {
+            const double below =
+                k < kb ? exchange(k) * (x(k) - x(k + 1)) + carry(k) * (x(k) + x(k + 1)) : 0.0;
+            const double f = k == kt ? dlt / g.SURFACE_AREA_NEW(i) : dlt / g.CELL_AREA(k, i);
+            change(k) = -(below - above) * f;
+            above = below;
+        }
+        solve_column_in_place(s.TRI_LOWER.slice(i), s.TRI_DIAG.slice(i), s.TRI_UPPER.slice(i), kt, kb,
+                              s.TRI_RHS.slice(i), s.TRI_PIVOT.slice(i), s.TRI_GAMMA, change);
+        for (std::int32_t k = kt; k <= kb; ++k) x(k) += change(k);
     }
 }
 
@@ -511,7 +541,7 @@ void IMPLICIT_VERTICAL_COEFFICIENTS(Model& m) {
 void TRIDIAGONAL_SOLVE(Model& m) {
     const RunControl& r = m.run;
     TridiagonalSystem s = tridiagonal_system(m);
-    tridiagonal_solve(transport_grid(m, r.CUR_WB), r.KT, r.SEG_UP, r.SEG_DOWN, s, m.trans.TRANS_Q_NEW);
+    tridiagonal_solve(transport_grid(m, r.CUR_WB), r.DLT, r.KT, r.SEG_UP, r.SEG_DOWN, s, m.trans.TRANS_Q_NEW);
 }
 
 void transport_branch(Model& m, VerticalSystem system) {

@@ -110,6 +110,9 @@ struct TridiagonalSystem {
     View<double, 2> TRI_RHS;
     View<double, 2> TRI_PIVOT;
     View<double, 1> TRI_GAMMA;
+    View<double, 2> TRI_EXCHANGE;  // E b of the interface below the cell
+    View<double, 2> TRI_CARRY;     // a b of the interface below the cell
+    View<double, 1> TRI_INCREMENT;
 };
 
 // The views of the model for the waterbody jw.
@@ -234,10 +237,12 @@ void solve_column_in_place(const View<const double, 1>& lower, const View<const 
                            View<double, 1> x);
 
 // The implicit step of the columns seg_up .. seg_down that have more than
-// one layer: each column's system, rows kt .. BOTTOM_LAYER(i), solved in
-// place on phi_new. A column of one layer keeps its explicit value.
-void tridiagonal_solve(const TransportGrid& g, std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
-                       TridiagonalSystem& s, View<double, 2> phi_new);
+// one layer: each column's system, rows kt .. BOTTOM_LAYER(i), solved for
+// the change of the step from the fluxes of the explicit field on phi_new
+// (the coefficients of the same dlt). A column of one layer keeps its
+// explicit value.
+void tridiagonal_solve(const TransportGrid& g, double dlt, std::int32_t kt, std::int32_t seg_up,
+                       std::int32_t seg_down, TridiagonalSystem& s, View<double, 2> phi_new);
 
 // The adapters: the current branch (CUR_WB, KT, SEG_UP, SEG_DOWN set by the
 // branch sweep), the scheme of waterbody CUR_WB, the field pointed at by the

@@ -363,14 +363,14 @@ std::vector<VectorRecord> run_and_read(const TempDir& dir, const HydroDeck& deck
 // branches and the boundary cells at the link.
 // With the surface inside a layer the transport of the uniform temperature
 // rounds in its last digit (T V / dt x dt / V), and an inversion of one
-// rounding step in the density switches the convective mixing on, whose
-// solve spreads differences of 1e-11 C through the column: the velocities
-// they drive stay below 1e-9 m/s (about 6e-10 after twenty days).
+// rounding step in the density switches the convective mixing on: its
+// implicit step moves only the differences, so the velocities stay at
+// rounding.
 TEST(HydroPhysics, StillWaterStaysStill) {
     const struct {
         bool chain;
         double surface_depth, tolerance;
-    } cases[] = {{false, 0.0, 0.0}, {false, 0.15, 1e-9}, {true, 0.0, 0.0}, {true, 0.15, 1e-9}};
+    } cases[] = {{false, 0.0, 0.0}, {false, 0.15, 1e-12}, {true, 0.0, 0.0}, {true, 0.15, 1e-12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.surface_depth);
         SCOPED_TRACE(c.chain ? "two chain-linked branches" : "one branch");

@@ -570,10 +570,10 @@ TEST(RestartRun, AContinuedRunEndsInTheStateOfTheWholeRun) {
     ASSERT_TRUE(b.exists("rso2.opt")) << console;
 
     // Line by line, so that a difference shows where it lies. Every text and
-    // integer field agrees exactly. The reals agree to 1e-7: the continued
+    // integer field agrees exactly. The reals agree to 1e-9: the continued
     // run rebuilds some values from the file (the surface areas from the
     // levels) to within their last digit, and moving, stratified water carries
-    // such differences to about 3e-9 in half a day. A value the file fails to
+    // such differences to about 1e-11 in half a day. A value the file fails to
     // carry shows above that: without the density of the step before, the
     // heat accounts differed by 2e-7.
     const std::vector<std::string> la = lines_of(a.get("rso2.opt")), lb = lines_of(b.get("rso2.opt"));
@@ -588,7 +588,7 @@ TEST(RestartRun, AContinuedRunEndsInTheStateOfTheWholeRun) {
             char* ey = nullptr;
             const double vx = std::strtod(fx.c_str(), &ex), vy = std::strtod(fy.c_str(), &ey);
             if (*ex != '\0' || *ey != '\0' || fx.find('.') == std::string::npos) return false;
-            if (std::abs(vx - vy) > 1e-7 * std::max(std::abs(vx), std::abs(vy)) + 1e-12) return false;
+            if (std::abs(vx - vy) > 1e-9 * std::max(std::abs(vx), std::abs(vy)) + 1e-12) return false;
         }
         return !(sy >> fy);
     };

@@ -237,6 +237,37 @@ TEST(TransportImplicitVertical, ASpikeSpreadsSymmetricallyAndKeepsItsContent) {
     }
 }
 
+// A convective column: the mixing of an unstable stratification
+// (Kz = 1000 m2/s) gives the rows coefficients near 1e5. Over many steps the
+// column keeps its content to rounding and tends to its mean; a uniform
+// column at rest stays exactly uniform. A solve of the field itself lost
+// 1.7e-10 of the content over these 200 steps, and moved the uniform one.
+TEST(TransportImplicitVertical, AConvectiveColumnKeepsItsContentAndAUniformOneStaysUniform) {
+    zv::test::TransportBasin b;
+    b.lengths = {100.0, 100.0, 100.0};
+    b.thicknesses = std::vector<double>(12, 1.0);
+    b.bottom = {10, 10, 10};
+    b.dlt = 300.0;
+    for (const bool uniform : {false, true}) {
+        SCOPED_TRACE(uniform ? "uniform" : "layered");
+        auto m = zv::test::transport_model(b);
+        for (std::int32_t k = 1; k <= 12; ++k) {
+            m->hyd.VERT_DIFFUSIVITY(k, 2) = 1000.0;
+            m->hyd.T_HEAT(k, 2) = uniform ? 10.0 : 10.0 + 0.37 * k;
+        }
+        const double content = zv::test::branch_content(*m, m->hyd.T_HEAT, false);
+        for (int n = 1; n <= 200; ++n) {
+            zv::transport_branch(*m, VerticalSystem::build);
+            if (uniform) {
+                for (std::int32_t k = kt; k <= 10; ++k) ASSERT_EQ(m->heat.T2(k, 2), 10.0) << "step " << n;
+            }
+            zv::test::next_step(*m);
+        }
+        EXPECT_NEAR(zv::test::branch_content(*m, m->heat.T2, true), content, kRoundOff * content);
+        EXPECT_NEAR(m->heat.T2(kt, 2), m->heat.T2(10, 2), 1e-9);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Rates and the passes. Still water over segments 2 .. 4, two layers.
 

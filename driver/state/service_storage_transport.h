@@ -65,6 +65,12 @@ struct TransportStorage {
     Array<double, 2> TRI_RHS;
     Array<double, 2> TRI_PIVOT;
     Array<double, 1> TRI_GAMMA;  // per layer
+    // The two parts of each interface's exchange, layer x segment at the
+    // interface below the cell: E b (diffusion) and a b (advection), from
+    // which the solve forms the fluxes of the explicit field.
+    Array<double, 2> TRI_EXCHANGE;
+    Array<double, 2> TRI_CARRY;
+    Array<double, 1> TRI_INCREMENT;  // per layer: the change of the implicit step in one column
 };
 
 }  // namespace zv
