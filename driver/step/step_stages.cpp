@@ -6,6 +6,7 @@
 #include "driver/outputs/snapshot_file.h"
 #include "driver/outputs/timeseries_files.h"
 #include "driver/state/branch_sweep.h"
+#include "driver/step/heat_pass.h"
 #include "driver/step/hydraulic_elements/element_families.h"
 #include "driver/step/hydraulic_elements/outlet_structures.h"
 #include "driver/step/hydrodynamics/boundaries.h"
@@ -28,8 +29,11 @@ void hydraulic_elements_in_step(Model& m) {
     element_family_points(m);
 }
 
+// Temperature one step forward: the heat sources of every waterbody, then
+// the transport of temperature branch by branch.
+void heat_pass(Model& m) { heat_pass_of_step(m); }
+
 // Not built yet: each of these stages leaves the state as it is.
-void heat_pass(Model&) {}
 void constituent_pass(Model&) {}
 void layer_and_segment_addition(Model&) {}
 void layer_and_segment_subtraction(Model&) {}
