@@ -46,6 +46,7 @@ struct CaseSpec {
     double head_depth = 0.0;     // of the downstream head above the bed of the boundary segment
     double layer_2_thickness = 0.0;  // 0: shape.layer_thickness
     double horizontal_viscosity = 1.0;
+    bool heat_exchange = false;
     bool vector_file = true;
     bool console_line = true;
     DeckSources sources;
@@ -200,7 +201,8 @@ DeckPlan control_plan(const CaseSpec& c) {
     for (int w = 1; w <= c.waterbodies; ++w) {
         p.set("WB_BOTTOM_ELEVATION", {w}, c.shape.bottom_elevation);
         p.set("WB_INITIAL_TEMPERATURE", {w}, c.temperature_of(w));
-        p.set("HEAT_OFF_WORD", {w}, word("OFF"));
+        p.set("HEAT_OFF_WORD", {w}, word(c.heat_exchange ? "ON" : "OFF"));
+        if (c.run.energy_balance) p.set("ENERGY_BALANCE_WORD", {w}, word("ON"));
         p.set("HORIZ_EDDY_VISCOSITY", {w}, c.horizontal_viscosity);
         p.set("HORIZ_DIFFUSIVITY", {w}, c.horizontal_viscosity);
         p.set("FRICTION_WORD", {w}, c.manning ? word("MANN") : word("CHEZ"));
@@ -224,7 +226,7 @@ DeckPlan control_plan(const CaseSpec& c) {
         p.set("WD_TOP_LAYER", {j}, wd.top_layer);
         p.set("WD_BOTTOM_LAYER", {j}, wd.bottom_layer > 0 ? wd.bottom_layer : c.shape.layers + 1);
     }
-    p.set_all("SNAPSHOT_FREQ", 1.0);
+    p.set_all("SNAPSHOT_FREQ", c.run.snapshot_interval);
     p.set_all("SCREEN_FREQ", 1.0);
     if (!c.console_line) p.set_all("SCREEN_WORD", word("OFF"));
     if (c.vector_file) p.set_all("VECTOR_FREQ", c.run.vector_interval);
@@ -238,6 +240,16 @@ std::vector<double> layer_thicknesses(const CaseSpec& c) {
         for (double& x : h) x = c.layer_2_thickness;
     }
     return h;
+}
+
+// Every tributary and withdrawal lies on an active segment of a branch.
+void check_sources(const CaseSpec& c) {
+    for (const DeckTributary& t : c.sources.tributaries)
+        if (t.branch < 1 || t.branch > c.waterbodies * c.branches || t.segment < 1 || t.segment > c.shape.segments)
+            throw std::invalid_argument("hydro deck: a tributary outside the active segments of the branch");
+    for (const DeckWithdrawal& w : c.sources.withdrawals)
+        if (w.branch < 1 || w.branch > c.waterbodies * c.branches || w.segment < 1 || w.segment > c.shape.segments)
+            throw std::invalid_argument("hydro deck: a withdrawal outside the active segments of the branch");
 }
 
 HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
@@ -389,12 +401,7 @@ HydroDeck write_sources_deck(const fs::path& dir, const SourcesPlan& plan) {
     c.surface_depth = plan.surface_depth;
     c.inflow = plan.inflow;
     c.sources = plan.sources;
-    for (const DeckTributary& t : c.sources.tributaries)
-        if (t.branch < 1 || t.branch > c.waterbodies * c.branches || t.segment < 1 || t.segment > c.shape.segments)
-            throw std::invalid_argument("hydro deck: a tributary outside the active segments of the branch");
-    for (const DeckWithdrawal& w : c.sources.withdrawals)
-        if (w.branch < 1 || w.branch > c.waterbodies * c.branches || w.segment < 1 || w.segment > c.shape.segments)
-            throw std::invalid_argument("hydro deck: a withdrawal outside the active segments of the branch");
+    check_sources(c);
     return write_case(dir, c);
 }
 
@@ -444,6 +451,9 @@ HydroDeck write_flow_deck(const fs::path& dir, const FlowPlan& plan) {
     c.fed_by = plan.fed_by;
     c.temperature = plan.temperature;
     c.transfer = plan.transfer;
+    c.sources = plan.sources;
+    check_sources(c);
+    c.heat_exchange = plan.heat_exchange;
     c.vector_file = plan.run.vector_interval > 0.0;
     for (int b = 1; b <= plan.waterbodies; ++b) {
         const int f = c.fed_by_of(b);
