@@ -101,7 +101,8 @@ void volume_balance(Model& m, std::int32_t jw) {
                 r.VOLUME_WARNING_PENDING = false;
             }
         }
-        if (bal.VOLSR(jw) != 0.0) bal.PERCENT_VOLUME_ERROR(jw) = (bal.VOLTR(jw) - bal.VOLSR(jw)) / bal.VOLSR(jw) * 100.0;
+        if (bal.VOLSR(jw) != 0.0)
+            bal.PERCENT_VOLUME_ERROR(jw) = (bal.VOLTR(jw) - bal.VOLSR(jw)) / bal.VOLSR(jw) * 100.0;
     }
 }
 
