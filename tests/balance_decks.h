@@ -28,7 +28,7 @@ namespace zv::test {
 // whole column at the downstream end, and, when `tributary` is above 0, a
 // tributary of that flow at `tributary_temperature` into segment 5 with a
 // lateral withdrawal of `withdrawal` from segment 15. Snapshots every
-// `snapshot_interval` days.
+// `run.snapshot_interval` days (a quarter of a day).
 struct FlowThroughPlan {
     double inflow = 1.0;    // m3/s
     double outflow = 0.8;   // m3/s
