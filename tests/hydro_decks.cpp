@@ -48,7 +48,10 @@ struct CaseSpec {
     double horizontal_viscosity = 1.0;
     bool vector_file = true;
     bool console_line = true;
-    bool heat_exchange = false;  // on: the surface exchanges heat with the weather below
+    bool heat_exchange = false;
+    // Steady weather: air temperature, dew point, wind speed and direction,
+    // cloud cover, short-wave radiation; empty: calm and dry at 10 C.
+    std::vector<double> weather;
     DeckSources sources;
     // Flow through the basins (FlowPlan); empty: a constant `inflow` into
     // every branch, no structures, nothing fed, 10 C everywhere.
@@ -202,6 +205,7 @@ DeckPlan control_plan(const CaseSpec& c) {
         p.set("WB_BOTTOM_ELEVATION", {w}, c.shape.bottom_elevation);
         p.set("WB_INITIAL_TEMPERATURE", {w}, c.temperature_of(w));
         p.set("HEAT_OFF_WORD", {w}, word(c.heat_exchange ? "ON" : "OFF"));
+        if (c.run.energy_balance) p.set("ENERGY_BALANCE_WORD", {w}, word("ON"));
         p.set("HORIZ_EDDY_VISCOSITY", {w}, c.horizontal_viscosity);
         p.set("HORIZ_DIFFUSIVITY", {w}, c.horizontal_viscosity);
         p.set("FRICTION_WORD", {w}, c.manning ? word("MANN") : word("CHEZ"));
@@ -225,7 +229,7 @@ DeckPlan control_plan(const CaseSpec& c) {
         p.set("WD_TOP_LAYER", {j}, wd.top_layer);
         p.set("WD_BOTTOM_LAYER", {j}, wd.bottom_layer > 0 ? wd.bottom_layer : c.shape.layers + 1);
     }
-    p.set_all("SNAPSHOT_FREQ", 1.0);
+    p.set_all("SNAPSHOT_FREQ", c.run.snapshot_interval);
     p.set_all("SCREEN_FREQ", 1.0);
     if (!c.console_line) p.set_all("SCREEN_WORD", word("OFF"));
     if (c.vector_file) p.set_all("VECTOR_FREQ", c.run.vector_interval);
@@ -239,6 +243,16 @@ std::vector<double> layer_thicknesses(const CaseSpec& c) {
         for (double& x : h) x = c.layer_2_thickness;
     }
     return h;
+}
+
+// Every tributary and withdrawal lies on an active segment of a branch.
+void check_sources(const CaseSpec& c) {
+    for (const DeckTributary& t : c.sources.tributaries)
+        if (t.branch < 1 || t.branch > c.waterbodies * c.branches || t.segment < 1 || t.segment > c.shape.segments)
+            throw std::invalid_argument("hydro deck: a tributary outside the active segments of the branch");
+    for (const DeckWithdrawal& w : c.sources.withdrawals)
+        if (w.branch < 1 || w.branch > c.waterbodies * c.branches || w.segment < 1 || w.segment > c.shape.segments)
+            throw std::invalid_argument("hydro deck: a withdrawal outside the active segments of the branch");
 }
 
 HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
@@ -296,13 +310,10 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     for (int w = 1; w <= c.waterbodies; ++w)
         write_bathymetry_file((dir / trimmed_name(d.deck, "BATHYMETRY_FILE", {w})).string(), bth);
 
-    // Calm weather, water of one temperature, the inflow and the head.
+    // The weather (calm unless given), water of one temperature, the inflow and the head.
     const auto path = [&](const char* field, int e) { return (dir / trimmed_name(d.deck, field, {e})).string(); };
-    // With heat exchange: air warmer than the water, a light breeze and some
-    // cloud; the sun follows the day.
-    const std::vector<double> weather = c.heat_exchange
-                                            ? std::vector<double>{kTemperature + 8.0, kTemperature, 2.0, 0.0, 3.0, 0.0}
-                                            : std::vector<double>{kTemperature, kTemperature - 5.0, 0.0, 0.0, 0.0, 0.0};
+    const std::vector<double> weather =
+        c.weather.empty() ? std::vector<double>{kTemperature, kTemperature - 5.0, 0.0, 0.0, 0.0, 0.0} : c.weather;
     for (int w = 1; w <= c.waterbodies; ++w)
         write_meteorology_file(path("METEOROLOGY_FILE", w), constant_records(d, weather));
     for (int b = 1; b <= c.waterbodies * c.branches; ++b) {
@@ -394,12 +405,7 @@ HydroDeck write_sources_deck(const fs::path& dir, const SourcesPlan& plan) {
     c.surface_depth = plan.surface_depth;
     c.inflow = plan.inflow;
     c.sources = plan.sources;
-    for (const DeckTributary& t : c.sources.tributaries)
-        if (t.branch < 1 || t.branch > c.waterbodies * c.branches || t.segment < 1 || t.segment > c.shape.segments)
-            throw std::invalid_argument("hydro deck: a tributary outside the active segments of the branch");
-    for (const DeckWithdrawal& w : c.sources.withdrawals)
-        if (w.branch < 1 || w.branch > c.waterbodies * c.branches || w.segment < 1 || w.segment > c.shape.segments)
-            throw std::invalid_argument("hydro deck: a withdrawal outside the active segments of the branch");
+    check_sources(c);
     return write_case(dir, c);
 }
 
@@ -449,6 +455,9 @@ HydroDeck write_flow_deck(const fs::path& dir, const FlowPlan& plan) {
     c.fed_by = plan.fed_by;
     c.temperature = plan.temperature;
     c.transfer = plan.transfer;
+    c.sources = plan.sources;
+    check_sources(c);
+    c.heat_exchange = plan.heat_exchange;
     c.vector_file = plan.run.vector_interval > 0.0;
     for (int b = 1; b <= plan.waterbodies; ++b) {
         const int f = c.fed_by_of(b);
@@ -487,6 +496,9 @@ HydroDeck write_bench_deck(const fs::path& dir, const BenchPlan& plan) {
     c.downstream_head = true;
     c.head_depth = plan.layers * c.shape.layer_thickness - c.surface_depth;
     c.heat_exchange = plan.heat_exchange;
+    // Air warmer than the water, a light breeze and some cloud; the sun
+    // follows the day.
+    if (plan.heat_exchange) c.weather = {kTemperature + 8.0, kTemperature, 2.0, 0.0, 3.0, 0.0};
     return write_case(dir, c);
 }
 

@@ -53,6 +53,10 @@ struct RunSpan {
     double days = 1.0;              // from day 1.0
     double step_max = 60.0;         // s, largest step
     double vector_interval = 0.01;  // days between vector-plot records; 0: no file
+    double snapshot_interval = 1.0; // days between snapshots
+    // The balances of the snapshot: the volume balance is on in every deck,
+    // the energy balance when this is set.
+    bool energy_balance = false;
 };
 
 // A tributary of a deck: a constant flow at one temperature into an active
@@ -254,9 +258,12 @@ struct FlowTransfer {
 // branch without one), outlet structures at its downstream end (a wall
 // without), a branch fed at its upstream end by the structures of another
 // (its upstream head the last segment of that branch, negated), and the
-// flow transfer. The water of each waterbody and its inflow have the
-// waterbody's temperature (10 C unless given); heat exchange stays off, so
-// the temperatures change only where boundary water enters.
+// flow transfer, and the tributaries, withdrawals, precipitation,
+// evaporation and distributed tributaries of `sources` as the sources deck
+// places them. The water of each waterbody and its inflow have the
+// waterbody's temperature (10 C unless given); heat exchange stays off
+// unless the plan switches it on, so the temperatures change only where
+// boundary water enters.
 struct FlowPlan {
     BasinShape shape;
     RunSpan run;
@@ -267,6 +274,10 @@ struct FlowPlan {
     std::vector<int> fed_by;                           // per branch: the feeding branch, 0 none
     std::vector<double> temperature;                   // per waterbody
     FlowTransfer transfer;
+    DeckSources sources;                               // as the sources deck takes them
+    // Surface heat exchange on (by the equilibrium temperature, under the
+    // calm weather of the deck: air at 10 C, dew point 5 C, no short-wave).
+    bool heat_exchange = false;
 };
 HydroDeck write_flow_deck(const std::filesystem::path& dir, const FlowPlan& plan);
 

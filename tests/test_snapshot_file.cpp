@@ -387,6 +387,79 @@ TEST(SnapshotFile, GoldenCaseAtTheLayouts) {
     for (std::size_t i = 0; i < stats.size(); ++i) EXPECT_EQ(g[st + 2 + i], stats[i]);
 }
 
+// The balance blocks of the golden file against the values the case sets,
+// evaluated by hand:
+//   volume  waterbody: VOLTR - VOLSR = 12.5, the percent as kept (5e-4);
+//           branch 1: 1000010 - 1e6 = 10, 100 x 10 / 1e6 = 1e-3;
+//           branch 2: no spatial change, so no percentage (0).
+//   energy  x 4184: 5e7 -> 2.092e11, 4.9e7 -> 2.05016e11, 1e6 -> 4.184e9;
+//           percent 100 x 1e6 / 5e7 = 2 (over the spatial energy: over the
+//           temporal one it would be 2.0408...);
+//           branch 1: 3e7 -> 1.2552e11, 2.95e7 -> 1.23428e11, 5e5 -> 2.092e9,
+//           100 x 5e5 / 3e7 = 1.6666667; branch 2: 2e7 -> 8.368e10,
+//           1.95e7 -> 8.1588e10, 2.092e9, 100 x 5e5 / 2e7 = 2.5.
+//   mass    TDS of branch 1: 4.04e8 - 4e8 = 4e6, 100 x 4e6 / (4e8 + 1e-20) = 1;
+//           dissolved oxygen: 5 - 0 = 5 with no percentage (0).
+// Each name is the 19 characters of the short name, each mass unit the
+// four of the mass tag.
+TEST(SnapshotFile, GoldenCaseBalanceLinesByHand) {
+    const std::vector<std::string> g = lines_of(data_file("snapshot_golden.txt"));
+    const std::size_t water = find_line(g, "Water Balance");
+    const std::vector<std::string> want = {
+        "Water Balance",
+        "   Waterbody 1",
+        "     Spatial change  [VOLSR]  =  0.25000000E+07 m^3",
+        "     Temporal change [VOLTR]  =  0.25000125E+07 m^3",
+        "     Volume error             =  0.12500000E+02 m^3",
+        "     Percent error            =  0.50000000E-03 %",
+        "   Branch 1",
+        "     Spatial change  [VOLSBR] =  0.10000000E+07 m^3",
+        "     Temporal change [VOLTBR] =  0.10000100E+07 m^3",
+        "     Volume error             =  0.10000000E+02 m^3",
+        "     Percent error            =  0.10000000E-02 %",
+        "   Branch 2",
+        "     Spatial change  [VOLSBR] =  0.00000000E+00 m^3",
+        "     Temporal change [VOLTBR] =  0.25000000E+01 m^3",
+        "     Volume error             =  0.25000000E+01 m^3",
+        "     Percent error            =  0.00000000E+00 %",
+        "",
+        " Energy Balance",
+        "",
+        "   Waterbody 1",
+        "     Spatially integrated energy   [ESR] =  0.20920000E+12 kJ",
+        "     Temporally integrated energy  [ETR] =  0.20501600E+12 kJ",
+        "     Energy error                        =  0.41840000E+10 kJ",
+        "     Percent error                       =  0.20000000E+01 %",
+        "   Branch 1",
+        "     Spatially integrated energy  [ESBR] =  0.12552000E+12 kJ",
+        "     Temporally integrated energy [ETBR] =  0.12342800E+12 kJ",
+        "     Energy error                        =  0.20920000E+10 kJ",
+        "     Percent error                       =  0.16666667E+01 %",
+        "   Branch 2",
+        "     Spatially integrated energy  [ESBR] =  0.83680000E+11 kJ",
+        "     Temporally integrated energy [ETBR] =  0.81588000E+11 kJ",
+        "     Energy error                        =  0.20920000E+10 kJ",
+        "     Percent error                       =  0.25000000E+01 %",
+        "",
+        " Mass Balance",
+        "",
+        "   Branch 1",
+        "     TDS                ",
+        "       Spatially integrated mass  [CMBRS] =  0.40000000E+09 g   ",
+        "       Temporally integrated mass [CMBRT] =  0.40400000E+09 g   ",
+        "       Mass error                         =  0.40000000E+07 g   ",
+        "       Percent error                      =  0.10000000E+01 %",
+        "     Dissolved oxygen   ",
+        "       Spatially integrated mass  [CMBRS] =  0.00000000E+00 g   ",
+        "       Temporally integrated mass [CMBRT] =  0.50000000E+01 g   ",
+        "       Mass error                         =  0.50000000E+01 g   ",
+        "       Percent error                      =  0.00000000E+00 %",
+        "   Branch 2",
+    };
+    ASSERT_LE(water + want.size(), g.size());
+    for (std::size_t n = 0; n < want.size(); ++n) EXPECT_EQ(g[water + n], want[n]) << "line " << water + n + 1;
+}
+
 // The printer records: at the opening of a fresh file, before and after
 // the pages of every snapshot.
 TEST(SnapshotFile, PrinterRecords) {

@@ -6,6 +6,7 @@
 #include "driver/outputs/snapshot_file.h"
 #include "driver/outputs/timeseries_files.h"
 #include "driver/state/branch_sweep.h"
+#include "driver/step/balances.h"
 #include "driver/step/heat_pass.h"
 #include "driver/step/hydraulic_elements/element_families.h"
 #include "driver/step/hydraulic_elements/outlet_structures.h"
@@ -37,7 +38,10 @@ void heat_pass(Model& m) { heat_pass_of_step(m); }
 void constituent_pass(Model&) {}
 void layer_and_segment_addition(Model&) {}
 void layer_and_segment_subtraction(Model&) {}
-void balances(Model&) {}
+
+// The volume, energy and mass balances of every waterbody under its
+// switches, and the volume warning of the run.
+void balances(Model& m) { volume_energy_mass_balances(m); }
 
 // Evaporation, precipitation, inflow points, distributed tributaries,
 // withdrawals and internal-head volumes, branch by branch into
