@@ -14,6 +14,7 @@
 #include "driver/step/hydrodynamics/surface_solution.h"
 #include "driver/step/hydrodynamics/turbulence.h"
 #include "driver/step/hydrodynamics/velocities.h"
+#include "driver/step/layer_changes.h"
 #include "driver/step/sources_and_sinks.h"
 
 namespace zv {
@@ -35,9 +36,14 @@ void heat_pass(Model& m) { heat_pass_of_step(m); }
 
 // Not built yet: each of these stages leaves the state as it is.
 void constituent_pass(Model&) {}
-void layer_and_segment_addition(Model&) {}
-void layer_and_segment_subtraction(Model&) {}
 void balances(Model&) {}
+
+// The layer stage runs waterbody by waterbody: the decision, the layers and
+// segments added, then those given up, before the next waterbody; so the
+// addition stage runs both loops of each waterbody, and the subtraction
+// stage, after the last waterbody, re-links the downstream connections.
+void layer_and_segment_addition(Model& m) { layer_changes_of_waterbodies(m); }
+void layer_and_segment_subtraction(Model& m) { relink_downstream_connections(m); }
 
 // Evaporation, precipitation, inflow points, distributed tributaries,
 // withdrawals and internal-head volumes, branch by branch into
