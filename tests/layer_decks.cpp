@@ -163,6 +163,10 @@ double segment_heat(const Model& m, int jb, int i) {
     return over_active_cells(m, jb, i, i, [&](int k, int j) { return m.heat.T2(k, j); });
 }
 
+double segment_volume(const Model& m, int jb, int i) {
+    return over_active_cells(m, jb, i, i, [](int, int) { return 1.0; });
+}
+
 double mean_surface_elevation(const Model& m, int jb) {
     const Grid& g = m.grid;
     int jw = 1;

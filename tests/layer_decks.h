@@ -68,8 +68,9 @@ std::unique_ptr<Model> run_plainly(const std::filesystem::path& dir);
 // surface cell SURFACE_AREA_NEW x L, the cells below CELL_AREA x L).
 double active_volume(const Model& m, int jb);
 double active_heat(const Model& m, int jb);
-// Heat of the active cells of segment i alone.
+// Heat and volume of the cells of segment i alone (of branch jb).
 double segment_heat(const Model& m, int jb, int i);
+double segment_volume(const Model& m, int jb, int i);
 // The mean water-surface elevation of the active segments of branch jb.
 double mean_surface_elevation(const Model& m, int jb);
 

@@ -67,13 +67,14 @@ struct Change {
     double account_before = 0.0, account_after = 0.0;
     double volume_before = 0.0, volume_after = 0.0;
     double leaving_heat = 0.0, leaving_volume = 0.0;  // of the segments that left, before the stage
+    double joining_heat = 0.0, joining_volume = 0.0;  // of the segments that joined, after it
     bool mixed = false;  // the two rows of some merged or split pair held two temperatures
 };
 
 struct LayerRun {
     std::vector<Change> changes;
     double worst_heat = 0.0;    // change of the heat across a layer stage less that of the account, relative
-    double worst_volume = 0.0;  // relative change of the volume across every layer stage, less what left
+    double worst_volume = 0.0;  // relative change of the volume across a layer stage, less what left or joined
     double worst_carried = 0.0; // relative error of the volume against the boundary flows after a step
     double worst_level = 0.0;   // m, the rise of the mean level against the carried volume over the area
     double worst_ramp = 0.0;    // m, the same against the volume of the ramped flow, integrated by hand
@@ -113,9 +114,7 @@ LayerRun run_layers(const TempDir& dir, double (*flow)(const Model&), double q =
         const int kt = g.KTWB(1);
         for (int i = g.CUS(1); i <= g.BR_LAST_SEG(1); ++i) {
             segment_heats[static_cast<std::size_t>(i)] = segment_heat(m, 1, i);
-            double v = g.SURFACE_AREA_NEW(i) * g.SEG_LENGTH(i);
-            for (int k = kt + 1; k <= g.BOTTOM_LAYER(i); ++k) v += g.CELL_AREA(k, i) * g.SEG_LENGTH(i);
-            segment_volumes[static_cast<std::size_t>(i)] = v;
+            segment_volumes[static_cast<std::size_t>(i)] = segment_volume(m, 1, i);
             if (kt < g.BOTTOM_LAYER(i) && m.heat.T2(kt, i) != m.heat.T2(kt + 1, i)) pending.mixed = true;
         }
     };
@@ -129,8 +128,13 @@ LayerRun run_layers(const TempDir& dir, double (*flow)(const Model&), double q =
             pending.leaving_heat += segment_heats[static_cast<std::size_t>(i)];
             pending.leaving_volume += segment_volumes[static_cast<std::size_t>(i)];
         }
+        for (int i = pending.cus_after; i < pending.cus_before; ++i) {
+            pending.joining_heat += segment_heat(m, 1, i);
+            pending.joining_volume += segment_volume(m, 1, i);
+        }
         const double heat = (pending.heat_after - pending.heat_before) - (pending.account_after - pending.account_before);
-        const double volume = pending.volume_after - (pending.volume_before - pending.leaving_volume);
+        const double volume =
+            pending.volume_after - (pending.volume_before - pending.leaving_volume + pending.joining_volume);
         run.worst_heat = std::max(run.worst_heat, std::abs(heat) / std::abs(pending.heat_before));
         run.worst_volume = std::max(run.worst_volume, std::abs(volume) / pending.volume_before);
         if (pending.kt_after != pending.kt_before || pending.cus_after != pending.cus_before)
@@ -344,6 +348,51 @@ TEST(LayerDecks, UpstreamSegmentsLeftWithTooFewLayersLeaveAndTheRunGoesOn) {
     EXPECT_EQ(records[3].kind, "subtract segments");
     EXPECT_EQ(records[3].first, first + 1);
     EXPECT_EQ(records[3].last, first + 1);
+}
+
+// The shelf drained as above and filled again: the outlet stops at day
+// 1.70 and an inflow ramped to 5 m3/s over 0.05 day takes over. As the
+// surface layer rises back through layers 3 and 2 the segments that left
+// come back, one with each added layer, filled from the first active
+// segment (its temperature, the level of its surface), and the heat they
+// bring comes into the energy account.
+TEST(LayerDecks, SegmentsComeBackWhenTheSurfaceLayerRisesAgain) {
+    TempDir dir;
+    FlowPlan plan = shelf_plan(1.45, {1, 2, 6, 6}, 0.0, 1.70);
+    plan.inflow = {FlowSeries{{{1.0, 0.0}, {1.70, 0.0}, {1.75, kLayerDeckInflow}}, true}};
+    const HydroDeck deck = write_flow_deck(dir.path(), plan);
+    const LayerRun run = run_layers(dir, nullptr);
+    ASSERT_TRUE(run.model->run.RUN_FINISHED);
+
+    const int first = deck.branch_first_segment(1);
+    ASSERT_EQ(run.changes.size(), 4u);
+    const int kt[] = {3, 4, 3, 2}, cus[] = {first + 1, first + 2, first + 1, first};
+    for (std::size_t n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(run.changes[n].kt_after, kt[n]);
+        EXPECT_EQ(run.changes[n].cus_after, cus[n]);
+    }
+    for (std::size_t n = 2; n < 4; ++n) {
+        const Change& c = run.changes[n];
+        EXPECT_GT(c.joining_heat, 0.0);
+        EXPECT_LE(std::abs((c.account_after - c.account_before) - c.joining_heat) / c.heat_before, kRel);
+    }
+    EXPECT_EQ(run.model->grid.CUS(1), first);
+    EXPECT_LE(run.worst_heat, kRel) << "heat across a layer stage against the account";
+    EXPECT_LE(run.worst_volume, kRel) << "volume across a layer stage, less what left or joined";
+
+    const std::vector<LayerRecord> records = layer_records(snapshot_of(dir, deck));
+    ASSERT_EQ(records.size(), 8u);
+    EXPECT_EQ(records[4].kind, "add layer");
+    EXPECT_EQ(records[4].first, 3);
+    EXPECT_EQ(records[5].kind, "add segments");
+    EXPECT_EQ(records[5].first, first + 1);
+    EXPECT_EQ(records[5].last, first + 1);
+    EXPECT_EQ(records[6].kind, "add layer");
+    EXPECT_EQ(records[6].first, 2);
+    EXPECT_EQ(records[7].kind, "add segments");
+    EXPECT_EQ(records[7].first, first);
+    EXPECT_EQ(records[7].last, first);
 }
 
 // Two segments, the first holding layer 2 only: when layer 2 is given up it
