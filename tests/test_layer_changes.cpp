@@ -825,5 +825,32 @@ TEST(LayerStage, LowWaterOnASlopedBranchKeepsTheSurfaceLayer) {
     }
 }
 
+// Re-linking, on two waterbodies of the reservoir: branch 1's downstream
+// connection names segment 8, the first of branch 2 (segments 8 .. 11).
+// Once segment 8 has left branch 2 the connection moves to its first active
+// segment, and follows it while the connection segment is out; when that
+// segment comes back the connection is not set back.
+TEST(LayerStage, ADownstreamConnectionFollowsTheFirstActiveSegmentOfTheBranchItJoins) {
+    auto mp = test::still_reservoir({.waterbodies = 2});
+    Model& m = *mp;
+    Grid& g = m.grid;
+    g.BR_DOWN_HEAD_SEG(1) = 8;
+    g.BR_DOWN_HEAD_SEG_CUR(1) = 8;
+    relink_downstream_connections(m);
+    EXPECT_EQ(g.BR_DOWN_HEAD_SEG_CUR(1), 8);
+    g.CUS(2) = 10;
+    relink_downstream_connections(m);
+    EXPECT_EQ(g.BR_DOWN_HEAD_SEG_CUR(1), 10);
+    EXPECT_EQ(m.run.LINKED_BR, 2);
+    EXPECT_EQ(m.run.CUR_BR, 1);
+    g.CUS(2) = 9;
+    relink_downstream_connections(m);
+    EXPECT_EQ(g.BR_DOWN_HEAD_SEG_CUR(1), 9) << "segment 8 is still out of the branch";
+    g.CUS(2) = 8;
+    relink_downstream_connections(m);
+    EXPECT_EQ(g.BR_DOWN_HEAD_SEG_CUR(1), 9) << "not set back when segment 8 comes back";
+    EXPECT_EQ(g.BR_DOWN_HEAD_SEG_CUR(2), 0) << "a branch without a downstream connection";
+}
+
 }  // namespace
 }  // namespace zv

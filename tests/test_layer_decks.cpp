@@ -56,6 +56,12 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
     return lines;
 }
 
+std::string day_text(double day) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", day);
+    return buf;
+}
+
 // A layer stage that moved the surface layer or the first active segment.
 struct Change {
     int kt_before = 0, kt_after = 0;
@@ -220,7 +226,17 @@ TEST(LayerDecks, AFilledBasinAddsTwoLayersOnThePredictedDaysKeepingVolumeAndHeat
     std::printf("[ measured ] heat across stages %.2e, volume %.2e, against the inflow %.2e, level %.2e m, ramp beyond its lag %.2e m\n",
                 run.worst_heat, run.worst_volume, run.worst_carried, run.worst_level, run.worst_ramp - kRampLagLevel);
 
-    const std::vector<LayerRecord> records = layer_records(snapshot_of(dir, deck));
+    // The records as the snapshot file holds them: an empty line, then the
+    // line between two runs of 13 asterisks.
+    const std::string snapshot = snapshot_of(dir, deck);
+    for (std::size_t n = 0; n < 2; ++n) {
+        const Change& c = run.changes[n];
+        const std::string stars(13, '*');
+        const std::string line = " " + stars + "   Add layer " + std::to_string(c.kt_after) + " at Julian day = " +
+                                 day_text(c.jday) + "    NIT = " + std::to_string(c.nit) + stars;
+        EXPECT_NE(snapshot.find("\n\n" + line + "\n"), std::string::npos) << line;
+    }
+    const std::vector<LayerRecord> records = layer_records(snapshot);
     ASSERT_EQ(records.size(), 2u);
     for (std::size_t n = 0; n < 2; ++n) {
         EXPECT_EQ(records[n].kind, "add layer");
@@ -272,7 +288,15 @@ TEST(LayerDecks, ADrainedBasinGivesUpTwoLayersOnThePredictedDaysKeepingVolumeAnd
     std::printf("[ measured ] heat across stages %.2e, volume %.2e, against the outflow %.2e, level %.2e m, ramp beyond its lag %.2e m\n",
                 run.worst_heat, run.worst_volume, run.worst_carried, run.worst_level, run.worst_ramp - kRampLagLevel);
 
-    const std::vector<LayerRecord> records = layer_records(snapshot_of(dir, deck));
+    const std::string snapshot = snapshot_of(dir, deck);
+    for (std::size_t n = 0; n < 2; ++n) {
+        const Change& c = run.changes[n];
+        const std::string stars(13, '*');
+        const std::string line = " " + stars + "Subtract layer " + std::to_string(c.kt_before) + " at Julian day = " +
+                                 day_text(c.jday) + " NIT = " + std::to_string(c.nit) + " " + stars;
+        EXPECT_NE(snapshot.find("\n\n" + line + "\n"), std::string::npos) << line;
+    }
+    const std::vector<LayerRecord> records = layer_records(snapshot);
     ASSERT_EQ(records.size(), 2u);
     for (std::size_t n = 0; n < 2; ++n) {
         EXPECT_EQ(records[n].kind, "subtract layer");
@@ -336,7 +360,11 @@ TEST(LayerDecks, UpstreamSegmentsLeftWithTooFewLayersLeaveAndTheRunGoesOn) {
     EXPECT_EQ(run.model->grid.CUS(1), first + 2);
     EXPECT_EQ(run.model->grid.BR_LAST_SEG(1) - run.model->grid.CUS(1) + 1, 2);
 
-    const std::vector<LayerRecord> records = layer_records(snapshot_of(dir, deck));
+    const std::string snapshot = snapshot_of(dir, deck);
+    const std::string segments_line = std::string(17, ' ') + " Subtract segments " + std::to_string(first) +
+                                      " through " + std::to_string(first);
+    EXPECT_NE(snapshot.find("\n\n" + segments_line + "\n"), std::string::npos) << segments_line;
+    const std::vector<LayerRecord> records = layer_records(snapshot);
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0].kind, "subtract layer");
     EXPECT_EQ(records[0].first, 2);
@@ -381,7 +409,11 @@ TEST(LayerDecks, SegmentsComeBackWhenTheSurfaceLayerRisesAgain) {
     EXPECT_LE(run.worst_heat, kRel) << "heat across a layer stage against the account";
     EXPECT_LE(run.worst_volume, kRel) << "volume across a layer stage, less what left or joined";
 
-    const std::vector<LayerRecord> records = layer_records(snapshot_of(dir, deck));
+    const std::string snapshot = snapshot_of(dir, deck);
+    const std::string segments_line =
+        std::string(17, ' ') + " Add segments " + std::to_string(first) + " through " + std::to_string(first);
+    EXPECT_NE(snapshot.find("\n\n" + segments_line + "\n"), std::string::npos) << segments_line;
+    const std::vector<LayerRecord> records = layer_records(snapshot);
     ASSERT_EQ(records.size(), 8u);
     EXPECT_EQ(records[4].kind, "add layer");
     EXPECT_EQ(records[4].first, 3);
