@@ -286,7 +286,8 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
         if (n < 1 || n > s.layers) throw std::invalid_argument("hydro deck: a segment without water layers");
     if (!c.temperature_profile.empty() &&
         (static_cast<int>(c.temperature_profile.size()) != s.layers || c.surface_depth != 0.0))
-        throw std::invalid_argument("hydro deck: a profile has one value per water layer under a surface on a layer top");
+        throw std::invalid_argument(
+            "hydro deck: a profile has one value per water layer under a surface on a layer top");
     d.deck = write_control_deck(control_plan(c), (dir / "zv_con.npt").string());
     d.end_day = d.deck.real("END_DAY");  // as the control file holds it
     write_start_files_for_deck(d.deck, dir);

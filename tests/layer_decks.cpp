@@ -179,7 +179,8 @@ double mean_surface_elevation(const Model& m, int jb) {
 }
 
 std::vector<LayerRecord> layer_records(const std::string& snapshot_text) {
-    static const std::regex layer(R"(^ \*{13}\s*(Add|Subtract) layer (\d+) at Julian day = ([0-9.]+)\s+NIT = (\d+) ?\*{13}$)");
+    static const std::regex layer(
+        R"(^ \*{13}\s*(Add|Subtract) layer (\d+) at Julian day = ([0-9.]+)\s+NIT = (\d+) ?\*{13}$)");
     static const std::regex segments(R"(^ {17} (Add|Subtract) segments (\d+) through (\d+)$)");
     std::vector<LayerRecord> records;
     std::istringstream in(snapshot_text);

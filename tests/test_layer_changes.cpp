@@ -820,7 +820,8 @@ TEST(LayerStage, LowWaterOnASlopedBranchKeepsTheSurfaceLayer) {
         EXPECT_TRUE(m.run.WARNINGS_WRITTEN);
         EXPECT_EQ(g.LOWEST_SURFACE_SEGMENT(1), 3);
         m.units.close_all();
-        const std::string record = z > 0.99 ? "Low water in segment 3 water surface deviation = .995 at day 100.500\n" : "";
+        const std::string record =
+            z > 0.99 ? "Low water in segment 3 water surface deviation = .995 at day 100.500\n" : "";
         EXPECT_EQ(dir.get("zv.wrn"), record);
     }
 }

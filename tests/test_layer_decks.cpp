@@ -138,7 +138,8 @@ LayerRun run_layers(const TempDir& dir, double (*flow)(const Model&), double q =
             pending.joining_heat += segment_heat(m, 1, i);
             pending.joining_volume += segment_volume(m, 1, i);
         }
-        const double heat = (pending.heat_after - pending.heat_before) - (pending.account_after - pending.account_before);
+        const double heat =
+            (pending.heat_after - pending.heat_before) - (pending.account_after - pending.account_before);
         const double volume =
             pending.volume_after - (pending.volume_before - pending.leaving_volume + pending.joining_volume);
         run.worst_heat = std::max(run.worst_heat, std::abs(heat) / std::abs(pending.heat_before));
@@ -222,8 +223,9 @@ TEST(LayerDecks, AFilledBasinAddsTwoLayersOnThePredictedDaysKeepingVolumeAndHeat
     EXPECT_LE(run.worst_volume, kRel) << "volume across a layer stage";
     EXPECT_LE(run.worst_carried, kRel) << "volume against the inflow";
     EXPECT_LE(run.worst_level, 1e-9) << "m: the mean level against the inflow over the area";
-    EXPECT_NEAR(run.worst_ramp, kRampLagLevel, 1e-9) << "m: the mean level against the ramped inflow integrated by hand";
-    std::printf("[ measured ] heat across stages %.2e, volume %.2e, against the inflow %.2e, level %.2e m, ramp beyond its lag %.2e m\n",
+    EXPECT_NEAR(run.worst_ramp, kRampLagLevel, 1e-9) << "m: the mean level against the ramped inflow by hand";
+    std::printf("[ measured ] heat across stages %.2e, volume %.2e, against the inflow %.2e, level %.2e m, "
+                "ramp beyond its lag %.2e m\n",
                 run.worst_heat, run.worst_volume, run.worst_carried, run.worst_level, run.worst_ramp - kRampLagLevel);
 
     // The records as the snapshot file holds them: an empty line, then the
@@ -284,8 +286,9 @@ TEST(LayerDecks, ADrainedBasinGivesUpTwoLayersOnThePredictedDaysKeepingVolumeAnd
     EXPECT_LE(run.worst_volume, kRel) << "volume across a layer stage";
     EXPECT_LE(run.worst_carried, kRel) << "volume against the outflow";
     EXPECT_LE(run.worst_level, 1e-9) << "m: the mean level against the outflow over the area";
-    EXPECT_NEAR(run.worst_ramp, kRampLagLevel, 1e-9) << "m: the mean level against the ramped outflow integrated by hand";
-    std::printf("[ measured ] heat across stages %.2e, volume %.2e, against the outflow %.2e, level %.2e m, ramp beyond its lag %.2e m\n",
+    EXPECT_NEAR(run.worst_ramp, kRampLagLevel, 1e-9) << "m: the mean level against the ramped outflow by hand";
+    std::printf("[ measured ] heat across stages %.2e, volume %.2e, against the outflow %.2e, level %.2e m, "
+                "ramp beyond its lag %.2e m\n",
                 run.worst_heat, run.worst_volume, run.worst_carried, run.worst_level, run.worst_ramp - kRampLagLevel);
 
     const std::string snapshot = snapshot_of(dir, deck);

@@ -232,7 +232,8 @@ void add_segments(Model& m, std::int32_t n) {
     g.CUS(jb) = n;
     set_head_boundary_bottom(m, jw, jb, n);
     if (g.UP_HEAD_BOUNDARY(jb))
-        for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(n - 1) - 1; ++k) h.EDDY_VISCOSITY(k, n - 1) = NEW_ROW_EDDY_VISCOSITY;
+        for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(n - 1) - 1; ++k)
+            h.EDDY_VISCOSITY(k, n - 1) = NEW_ROW_EDDY_VISCOSITY;
 }
 
 }  // namespace
@@ -271,9 +272,10 @@ void add_layer_to_branch(Model& m) {
     row_diffusivity(h.HORIZ_DIFFUSIVITY_FACE, g.INTERNAL_WEIR_CELL, kt, su, sd - 1, m.opt.HORIZ_DIFFUSIVITY(jw));
     for (std::int32_t i = r.I_FIRST; i <= r.I_LAST - 1; ++i)
         h.EDDY_VISCOSITY(kt, i) = g.INTERNAL_WEIR_CELL(kt, i) ? 0.0 : NEW_ROW_EDDY_VISCOSITY;
-    // The kinetic temperature multipliers and rate terms of the branch's
-    // cells are formed here, and again after new segments have joined, once
-    // the constituent pass runs the kinetics.
+    // With constituents on, KINETIC_TEMPERATURE_MULTIPLIERS and
+    // KINETIC_RATE_TERMS form the rates of the branch's cells here, and again
+    // once new segments have joined. The kinetics do not run in the step yet
+    // (the constituent pass leaves the state as it is), so neither is called.
 
     // A sloped branch raises each bottom that a subtraction had lowered.
     if (g.BR_SLOPE(jb) != 0.0) {

@@ -129,7 +129,8 @@ void new_boundary_surface(SurfaceCellFields& cells, const LayerGeometry& geo,
     cells.SEG_SURFACE_LAYER(i) = ks;
     const double thickness = geo.LAYER_THICKNESS(kt) - cells.Z(i);
     cells.SURFACE_THICKNESS(i) = thickness;
-    double area = kt >= bottom_layer(i) ? b(kt, i) * thickness : (el(kt, i) - el(ks + 1, i) - c * cells.Z(i)) * b(ks, i) / c;
+    double area = kt >= bottom_layer(i) ? b(kt, i) * thickness
+                                        : (el(kt, i) - el(ks + 1, i) - c * cells.Z(i)) * b(ks, i) / c;
     for (std::int32_t k = ks + 1; k <= kt; ++k) area += geo.CELL_AREA(k, i);
     cells.SURFACE_AREA_NEW(i) = area;
     cells.SURFACE_WIDTH(i) = quotient_or(area, thickness, b(ks, i));
