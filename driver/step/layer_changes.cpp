@@ -32,7 +32,7 @@ bool layer_to_subtract(std::int32_t kt, std::int32_t deepest_bottom, double lowe
     return kt < deepest_bottom && lowest_surface > SUBTRACTED_LAYER_FALL * thickness_kt;
 }
 
-// ---- Shared pieces ------------------------------------------------------------
+// ---- Common kernels -----------------------------------------------------------
 
 void surface_face_areas(View<double, 1> bhrkt1, const View<const double, 1>& surface_area, std::int32_t first,
                         std::int32_t last) {

@@ -100,7 +100,7 @@ bool layer_to_add(std::int32_t kt, double lowest_surface, double thickness_above
 // of kt (strictly).
 bool layer_to_subtract(std::int32_t kt, std::int32_t deepest_bottom, double lowest_surface, double thickness_kt);
 
-// ---- Shared pieces ------------------------------------------------------------
+// ---- Common kernels -----------------------------------------------------------
 
 // a / b, or `otherwise` when b is 0: a merge or split over a cell, face or
 // perimeter of no size has nothing to divide among.
