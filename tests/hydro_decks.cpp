@@ -60,6 +60,11 @@ struct CaseSpec {
     std::vector<int> fed_by;                             // per branch
     std::vector<double> temperature;                     // per waterbody
     FlowTransfer transfer;
+    int surface_layer = 2;           // the layer whose top surface_depth is measured from
+    int min_layers = 1;
+    std::vector<int> water_layers;   // per active segment; empty: shape.layers
+    std::vector<double> inflow_temperature;   // per branch; empty: the waterbody's
+    std::vector<double> temperature_profile;  // per water layer; empty: uniform
 
     double temperature_of(int w) const {
         return w <= static_cast<int>(temperature.size()) ? temperature[static_cast<std::size_t>(w - 1)]
@@ -71,6 +76,17 @@ struct CaseSpec {
     }
     int fed_by_of(int b) const { return b <= static_cast<int>(fed_by.size()) ? fed_by[static_cast<std::size_t>(b - 1)] : 0; }
     int lowest_layer() const { return shape.layers + 1; }
+    double inflow_temperature_of(int b) const {
+        return b <= static_cast<int>(inflow_temperature.size()) ? inflow_temperature[static_cast<std::size_t>(b - 1)]
+                                                                : temperature_of(waterbody_of_branch(b));
+    }
+    int waterbody_of_branch(int b) const { return (b - 1) / branches + 1; }
+    // Water layers of active segment s (1-based from upstream).
+    int water_layers_of(int s) const {
+        return water_layers.empty() ? shape.layers : water_layers[static_cast<std::size_t>(s - 1)];
+    }
+    // The water column at the downstream end, from the surface to the bed.
+    double end_depth() const { return (shape.layers + 2 - surface_layer) * shape.layer_thickness - surface_depth; }
 };
 
 std::string trimmed_name(const Deck& deck, const char* field, const std::vector<int>& index) {
@@ -130,9 +146,10 @@ double initial_surface(const CaseSpec& c, const std::vector<double>& h, int seg)
         const double drop = seg > s.segments ? std::sin(std::atan(c.slope)) * s.segment_length : 0.0;
         return bed_elevation(c, a) - drop + c.head_depth * factor;
     }
-    // The top of layer 2 as the grid geometry stacks the layers on the bed.
+    // The top of layer surface_layer as the grid geometry stacks the layers
+    // on the bed.
     double top = bed_elevation(c, a);
-    for (int k = s.layers + 1; k >= 2; --k) top += h[static_cast<std::size_t>(k - 1)] * factor;
+    for (int k = s.layers + 1; k >= c.surface_layer; --k) top += h[static_cast<std::size_t>(k - 1)] * factor;
     const double x = (a - 0.5) * s.segment_length;
     return top - c.surface_depth + c.amplitude * std::cos(std::numbers::pi * x / (s.segments * s.segment_length));
 }
@@ -175,7 +192,7 @@ DeckPlan control_plan(const CaseSpec& c) {
         const int up_end = c.fed_by_of(b) > 0 ? -branch_last(c, c.fed_by_of(b)) : 0;
         p.set("BR_UP_HEAD_SEG", {b}, first_of_waterbody(c, b) ? up_end : branch_last(c, b - 1));
         p.set("BR_DOWN_HEAD_SEG", {b}, last_of_waterbody(c, b) ? down_end : branch_first(c, b + 1));
-        p.set("MIN_LAYERS", {b}, 1);
+        p.set("MIN_LAYERS", {b}, c.min_layers);
         p.set("BR_SLOPE", {b}, c.slope);
         if (b <= static_cast<int>(c.inflow_series.size()))
             p.set("BR_INTERPOLATE_WORD_1", {b},
@@ -189,8 +206,7 @@ DeckPlan control_plan(const CaseSpec& c) {
             p.set("STR_SINK_TYPE_LIST", {s, b}, word(o.line_sink ? "LINE" : "POINT"));
             p.set("STR_WIDTH_LIST", {s, b}, o.width);
             // Half-way between the bed and the surface at the end of the branch.
-            const double mid =
-                bed_elevation(c, c.shape.segments) + 0.5 * (c.shape.layers * c.shape.layer_thickness - c.surface_depth);
+            const double mid = bed_elevation(c, c.shape.segments) + 0.5 * c.end_depth();
             p.set("STR_ELEVATION_LIST", {s, b}, o.elevation != 0.0 ? o.elevation : rounded_elevation(mid));
         }
     }
@@ -203,7 +219,7 @@ DeckPlan control_plan(const CaseSpec& c) {
     p.set("TRANSFER_BOTTOM_LAYER", t.bottom > 0 ? t.bottom : c.lowest_layer());
     for (int w = 1; w <= c.waterbodies; ++w) {
         p.set("WB_BOTTOM_ELEVATION", {w}, c.shape.bottom_elevation);
-        p.set("WB_INITIAL_TEMPERATURE", {w}, c.temperature_of(w));
+        p.set("WB_INITIAL_TEMPERATURE", {w}, c.temperature_profile.empty() ? c.temperature_of(w) : -1.0);
         p.set("HEAT_OFF_WORD", {w}, word(c.heat_exchange ? "ON" : "OFF"));
         if (c.run.energy_balance) p.set("ENERGY_BALANCE_WORD", {w}, word("ON"));
         p.set("HORIZ_EDDY_VISCOSITY", {w}, c.horizontal_viscosity);
@@ -273,10 +289,20 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     d.inflow = c.inflow;
     d.sources = c.sources;
     d.layer_thickness = layer_thicknesses(c);
-    const double h2 = d.layer_thickness[1];
+    if (c.surface_layer < 2 || c.surface_layer > s.layers + 1)
+        throw std::invalid_argument("hydro deck: the surface must start in a water layer");
+    const double h2 = d.layer_thickness[static_cast<std::size_t>(c.surface_layer - 1)];
     if (!(c.surface_depth >= 0.0 && c.surface_depth + c.amplitude < kKtPlacement * h2) ||
         c.amplitude > c.surface_depth)
-        throw std::invalid_argument("hydro deck: the surface must lie in the top fifth of layer 2");
+        throw std::invalid_argument("hydro deck: the surface must lie in the top fifth of its layer");
+    if (!c.water_layers.empty() && static_cast<int>(c.water_layers.size()) != s.segments)
+        throw std::invalid_argument("hydro deck: one count of water layers per segment");
+    for (int n : c.water_layers)
+        if (n < 1 || n > s.layers) throw std::invalid_argument("hydro deck: a segment without water layers");
+    if (!c.temperature_profile.empty() &&
+        (static_cast<int>(c.temperature_profile.size()) != s.layers || c.surface_depth != 0.0))
+        throw std::invalid_argument(
+            "hydro deck: a profile has one value per water layer under a surface on a layer top");
     d.deck = write_control_deck(control_plan(c), (dir / "zv_con.npt").string());
     d.end_day = d.deck.real("END_DAY");  // as the control file holds it
     write_start_files_for_deck(d.deck, dir);
@@ -289,8 +315,12 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
                 " segments and " + std::to_string(s.layers) + " layers";
     bth.style = CellStyle::Short;
     bth.layer_thickness = d.layer_thickness;
-    std::vector<double> water(static_cast<std::size_t>(s.layers + 2), 0.0);
-    for (int k = 2; k <= s.layers + 1; ++k) water[static_cast<std::size_t>(k - 1)] = s.width;
+    // The widths of active segment seg: its water layers, nothing below.
+    const auto water = [&](int seg) {
+        std::vector<double> w(static_cast<std::size_t>(s.layers + 2), 0.0);
+        for (int k = 2; k <= c.water_layers_of(seg) + 1; ++k) w[static_cast<std::size_t>(k - 1)] = s.width;
+        return w;
+    };
     std::vector<double> elws;
     for (int b = 1; b <= c.branches; ++b) {
         for (int seg = 0; seg <= s.segments + 1; ++seg) {
@@ -300,8 +330,9 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
             bth.friction.push_back(c.friction);
             // The grid geometry gives a boundary cell the widths of its
             // neighbour or of the segment it is linked to.
-            bth.widths.push_back(seg == 0 || seg == s.segments + 1 ? std::vector<double>(water.size(), 0.0)
-                                                                    : water);
+            bth.widths.push_back(seg == 0 || seg == s.segments + 1
+                                     ? std::vector<double>(static_cast<std::size_t>(s.layers + 2), 0.0)
+                                     : water(seg));
         }
     }
     bth.elws = elws;
@@ -325,7 +356,7 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
         else
             write_one_value_file(path("QIN_FILE", b),
                                  constant_records(d, {first_of_waterbody(c, b) ? c.inflow : 0.0}));
-        write_one_value_file(path("TIN_FILE", b), constant_records(d, {c.temperature_of(waterbody_of(c, b))}));
+        write_one_value_file(path("TIN_FILE", b), constant_records(d, {c.inflow_temperature_of(b)}));
         std::vector<const FlowSeries*> flows;
         for (const OutletStructure& o : c.outlets_of(b)) flows.push_back(&o.flow);
         if (!flows.empty()) write_structure_file(path("QSTR_FILE", b), series_records(d, flows));
@@ -333,6 +364,18 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
         write_head_profile_file(path("DOWN_HEAD_T_FILE", b),
                                 constant_records(d, std::vector<double>(static_cast<std::size_t>(s.layers),
                                                                         kTemperature)));
+    }
+
+    // The temperature profile, from the surface layer of the start to the
+    // deepest bottom.
+    if (!c.temperature_profile.empty()) {
+        int deepest = 0;
+        for (int seg = 1; seg <= s.segments; ++seg) deepest = std::max(deepest, c.water_layers_of(seg) + 1);
+        std::vector<double> block;
+        for (int k = c.surface_layer; k <= deepest; ++k)
+            block.push_back(c.temperature_profile[static_cast<std::size_t>(k - 2)]);
+        for (int w = 1; w <= c.waterbodies; ++w)
+            write_vertical_profile_file(path("VERTICAL_PROFILE_FILE", w), {block});
     }
 
     // The sources: constant flows at their temperatures.
@@ -459,6 +502,12 @@ HydroDeck write_flow_deck(const fs::path& dir, const FlowPlan& plan) {
     check_sources(c);
     c.heat_exchange = plan.heat_exchange;
     c.vector_file = plan.run.vector_interval > 0.0;
+    c.surface_layer = plan.surface_layer;
+    c.slope = plan.slope;
+    c.min_layers = plan.min_layers;
+    c.water_layers = plan.water_layers;
+    c.inflow_temperature = plan.inflow_temperature;
+    c.temperature_profile = plan.temperature_profile;
     for (int b = 1; b <= plan.waterbodies; ++b) {
         const int f = c.fed_by_of(b);
         if (f < 0 || f > plan.waterbodies || f == b) throw std::invalid_argument("flow deck: no such feeding branch");

@@ -264,11 +264,22 @@ struct FlowTransfer {
 // waterbody's temperature (10 C unless given); heat exchange stays off
 // unless the plan switches it on, so the temperatures change only where
 // boundary water enters.
+//
+// Optional: the surface may start `surface_depth` below the top of a lower
+// layer than 2 (it must lie in the top fifth of that layer); the branches
+// may slope and ask for more than one layer of an active segment; the
+// segments may hold fewer water layers than the shape (a shelf, from
+// upstream: segment s holds layers 2 .. water_layers[s - 1] + 1); the
+// inflow may come at a temperature of its own; and the water may start
+// with a temperature profile, one value per water layer from layer 2 down
+// (read from a vertical-profile file: start-up then keeps the surface layer
+// below a surface that lies under the top of a layer, so a profile needs
+// the surface on a layer top).
 struct FlowPlan {
     BasinShape shape;
     RunSpan run;
     int waterbodies = 1;
-    double surface_depth = 0.1;                        // m below the top of layer 2
+    double surface_depth = 0.1;                        // m below the top of layer surface_layer
     std::vector<FlowSeries> inflow;                    // per branch
     std::vector<std::vector<OutletStructure>> outlets; // per branch
     std::vector<int> fed_by;                           // per branch: the feeding branch, 0 none
@@ -278,6 +289,12 @@ struct FlowPlan {
     // Surface heat exchange on (by the equilibrium temperature, under the
     // calm weather of the deck: air at 10 C, dew point 5 C, no short-wave).
     bool heat_exchange = false;
+    int surface_layer = 2;                             // the layer the surface starts in
+    double slope = 0.0;                                // BR_SLOPE of every branch
+    int min_layers = 1;                                // MIN_LAYERS of every branch
+    std::vector<int> water_layers;                     // per active segment of a branch; empty: shape.layers
+    std::vector<double> inflow_temperature;            // per branch; empty: the waterbody's
+    std::vector<double> temperature_profile;           // per water layer; empty: uniform
 };
 HydroDeck write_flow_deck(const std::filesystem::path& dir, const FlowPlan& plan);
 

@@ -15,6 +15,7 @@
 #include "driver/step/hydrodynamics/surface_solution.h"
 #include "driver/step/hydrodynamics/turbulence.h"
 #include "driver/step/hydrodynamics/velocities.h"
+#include "driver/step/layer_changes.h"
 #include "driver/step/sources_and_sinks.h"
 
 namespace zv {
@@ -34,14 +35,19 @@ void hydraulic_elements_in_step(Model& m) {
 // the transport of temperature branch by branch.
 void heat_pass(Model& m) { heat_pass_of_step(m); }
 
-// Not built yet: each of these stages leaves the state as it is.
+// Not built yet: the constituents keep their fields.
 void constituent_pass(Model&) {}
-void layer_and_segment_addition(Model&) {}
-void layer_and_segment_subtraction(Model&) {}
 
 // The volume, energy and mass balances of every waterbody under its
 // switches, and the volume warning of the run.
 void balances(Model& m) { volume_energy_mass_balances(m); }
+
+// The layer stage runs waterbody by waterbody: the decision, the layers and
+// segments added, then those given up, before the next waterbody; so the
+// addition stage runs both loops of each waterbody, and the subtraction
+// stage, after the last waterbody, re-links the downstream connections.
+void layer_and_segment_addition(Model& m) { layer_changes_of_waterbodies(m); }
+void layer_and_segment_subtraction(Model& m) { relink_downstream_connections(m); }
 
 // Evaporation, precipitation, inflow points, distributed tributaries,
 // withdrawals and internal-head volumes, branch by branch into
