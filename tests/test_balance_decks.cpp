@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "balance_decks.h"
+#include "layer_decks.h"
 #include "driver/state/model.h"
 
 namespace zv::test {
@@ -236,6 +237,40 @@ TEST(ClosedBasin, EnergyFollowsTheSurfaceAndSedimentAccounts) {
         ASSERT_TRUE(one.has_energy);
         EXPECT_LT(std::abs(one.energy.error), 1e-12 * one.energy.spatial) << one.energy.text[2];
         EXPECT_LT(std::abs(one.volume.error), 1e-12 * volume) << one.volume.text[2];
+    }
+}
+
+}  // namespace
+}  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// The balances across layer changes: a basin filled across two layer
+// additions and one drawn down across two subtractions (layer_decks.h), the
+// snapshot every tenth of a day. At every snapshot the volume balance of
+// the waterbody closes below 1e-9 of the volume and the energy balance
+// below 1e-12 of the heat: the cells that a layer change adds to the
+// surface or merges into it carry their water and heat into the sums.
+TEST(LayerChangeBalances, CloseAcrossAdditionsAndSubtractions) {
+    for (const bool fill : {true, false}) {
+        SCOPED_TRACE(fill ? "fill" : "drain");
+        TempDir dir;
+        FlowPlan plan = fill ? fill_plan(1.3) : drain_plan(1.3);
+        plan.run.snapshot_interval = 0.1;
+        plan.run.energy_balance = true;
+        write_flow_deck(dir.path(), plan);
+        const auto m = run_in_process(dir);
+        EXPECT_EQ(m->grid.KTWB(1), fill ? 3 : 4);
+        const std::vector<SnapshotBalances> s = read_snapshot_balances(dir.path() / "snp_wb1.opt");
+        ASSERT_GE(s.size(), 13u);
+        for (const SnapshotBalances& one : s) {
+            ASSERT_TRUE(one.has_volume);
+            ASSERT_TRUE(one.has_energy);
+            const double volume = 5.0 * 1000.0 * 50.0 * 6.0;  // the order of the basin's volume
+            EXPECT_LT(std::abs(one.volume.error), 1e-9 * volume) << one.julian_date << one.volume.text[2];
+            EXPECT_LT(std::abs(one.energy.error), 1e-12 * one.energy.spatial) << one.julian_date << one.energy.text[2];
+        }
     }
 }
 
