@@ -94,6 +94,35 @@ TEST(HeatPassKernels, ShortWaveOnSlopingBedsIsPartlyReturned) {
     EXPECT_NEAR(s.column_sum(1, 2, 4), -lost, 1e-12);
 }
 
+// The grid gives the layers below the bottom of a column on a level branch
+// the width of its bottom layer. The light that leaves the bottom cell
+// still falls on the bed under it: with every bit of light on a bed
+// returned the column keeps all that entered it (none goes on into the
+// layer below the bottom), and with half returned the bottom cell keeps
+// half of what reaches its bed.
+TEST(HeatPassKernels, ShortWaveLeavingTheBottomCellFallsOnTheBedUnderIt) {
+    const auto gamma = column({0.0, 0.5, 0.5, 0.5, 0.5});
+    const auto width = column({0.0, 10.0, 10.0, 10.0, 10.0});
+    const auto h = column({1.0, 1.0, 1.0, 1.0, 1.0});
+    const double e2 = 100.0 * 0.7788007830714049;  // exp(-0.25), leaves the surface cell
+    const double f = 0.6065306597126334;           // exp(-0.5)
+    const double bottom = e2 * f * f;              // reaches the bed under layer 4
+
+    Sources all(5, 1);
+    short_wave_penetration(all.heat, all.account, gamma.view(), width.view(), h.view(), 0.5, 100.0, 1.0, 1, 2, 4, 2,
+                           false);
+    EXPECT_NEAR(all.column_sum(1, 2, 4), 0.0, 1e-12);
+    EXPECT_NEAR(all.cells(4, 1), e2 * f * (1.0 - f) + bottom, 1e-12);
+    EXPECT_EQ(all.cells(5, 1), 0.0);
+
+    Sources half(5, 1);
+    short_wave_penetration(half.heat, half.account, gamma.view(), width.view(), h.view(), 0.5, 100.0, 0.5, 1, 2, 4,
+                           2, false);
+    EXPECT_NEAR(half.cells(4, 1), e2 * f * (1.0 - f) + 0.5 * bottom, 1e-12);
+    EXPECT_NEAR(half.column_sum(1, 2, 4), -0.5 * bottom, 1e-12);
+    EXPECT_NEAR(half.account, -0.5 * bottom * 10.0, 1e-10);
+}
+
 // A zero-width cell below the surface cell takes no light and makes no
 // NaN: a ratio over no width is 0.
 TEST(HeatPassKernels, ShortWaveStopsAtACellOfNoWidth) {

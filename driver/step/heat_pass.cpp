@@ -58,7 +58,10 @@ void short_wave_penetration(HeatAdder& heat, double& account, const View<const d
     double e = s * on_through;
     for (std::int32_t k = kt + 1; k <= kb; ++k) {
         const double l = e * std::exp(-gamma(k) * thickness(k));
-        const double ratio = width_ratio(width, k + 1, k);
+        // What leaves the bottom cell falls on the bed under its whole
+        // width, whatever width the grid gives the layer below the bottom
+        // (on a level branch that of the bottom layer itself).
+        const double ratio = k == kb ? 0.0 : width_ratio(width, k + 1, k);
         heat.add(k, i, (e - l) + (1.0 - ratio) * l * bottom_absorption, account);
         e = l * ratio;
     }

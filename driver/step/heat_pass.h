@@ -86,6 +86,8 @@ double net_surface_flux(double short_wave, double long_wave, double back_radiati
 //   one-layer column); E = S b(kt+1)/b(ks) enters the layer below. Layer k
 //   keeps E - L, L = E exp(-gamma(k) h(k)), and the part of L falling on its
 //   own sloping bottom, (1 - b(k+1)/b(k)) L beta; b(k+1)/b(k) L goes on.
+//   The light leaving the bottom cell kb falls on the bed under its whole
+//   width: it keeps L beta, whatever width the grid gives layer kb + 1.
 // beta is the share of the light on the bed that returns as heat. A width
 // ratio over a cell of no width, or past the last layer of the grid, is 0:
 // no light goes on from there. Every term goes into `account`.
