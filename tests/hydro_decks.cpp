@@ -56,6 +56,7 @@ struct CaseSpec {
     std::vector<int> fed_by;                             // per branch
     std::vector<double> temperature;                     // per waterbody
     FlowTransfer transfer;
+    ControlChanges control_changes;  // applied last to the control plan
 
     double temperature_of(int w) const {
         return w <= static_cast<int>(temperature.size()) ? temperature[static_cast<std::size_t>(w - 1)]
@@ -228,6 +229,7 @@ DeckPlan control_plan(const CaseSpec& c) {
     p.set_all("SCREEN_FREQ", 1.0);
     if (!c.console_line) p.set_all("SCREEN_WORD", word("OFF"));
     if (c.vector_file) p.set_all("VECTOR_FREQ", c.run.vector_interval);
+    if (c.control_changes) c.control_changes(p);
     return p;
 }
 
@@ -359,6 +361,7 @@ HydroDeck write_still_water_deck(const fs::path& dir, const StillWaterPlan& plan
     c.shape = plan.shape;
     c.run = plan.run;
     c.surface_depth = plan.surface_depth;
+    c.control_changes = plan.control_changes;
     return write_case(dir, c);
 }
 
@@ -389,6 +392,7 @@ HydroDeck write_sources_deck(const fs::path& dir, const SourcesPlan& plan) {
     c.surface_depth = plan.surface_depth;
     c.inflow = plan.inflow;
     c.sources = plan.sources;
+    c.control_changes = plan.control_changes;
     for (const DeckTributary& t : c.sources.tributaries)
         if (t.branch < 1 || t.branch > c.waterbodies * c.branches || t.segment < 1 || t.segment > c.shape.segments)
             throw std::invalid_argument("hydro deck: a tributary outside the active segments of the branch");
@@ -444,6 +448,7 @@ HydroDeck write_flow_deck(const fs::path& dir, const FlowPlan& plan) {
     c.fed_by = plan.fed_by;
     c.temperature = plan.temperature;
     c.transfer = plan.transfer;
+    c.control_changes = plan.control_changes;
     c.vector_file = plan.run.vector_interval > 0.0;
     for (int b = 1; b <= plan.waterbodies; ++b) {
         const int f = c.fed_by_of(b);
