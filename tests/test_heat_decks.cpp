@@ -756,11 +756,13 @@ double ice_surface(double h, const hand::Air& a) {
     return 0.5 * (lo + hi);
 }
 
-// The one-layer basin at 1 C under five and a half days of clear, calm
-// (3 m/s across the basin) air at -20 C, dew point -25 C, warming over half
-// a day to 15 C, dew point 5 C, for the rest of its ten days; no sun, the
+// The one-layer basin at 1 C under five days of clear air at -20 C, dew
+// point -25 C, with 3 m/s of wind across the basin, warming over half a day
+// to 25 C, dew point 20 C, for the rest of its ten days; no sun, the
 // detailed ice model, no sediment exchange.
 constexpr double kColdUntil = 6.0, kWarmFrom = 6.5;
+const hand::Air kColdAir{.air = -20.0, .dew = -25.0, .u2 = 3.0, .cloud = 0.0};
+const hand::Air kWarmAir{.air = 25.0, .dew = 20.0, .u2 = 3.0, .cloud = 0.0};
 HeatPlan cold_then_warm() {
     HeatPlan h;
     h.exchange = true;
@@ -768,30 +770,40 @@ HeatPlan cold_then_warm() {
     h.initial_temperature = 1.0;
     h.ice.on = true;
     h.ice.detailed = true;
-    h.weather = {{.day = 1.0, .air = -20.0, .dew_point = -25.0, .wind = 3.0, .direction = kAcross},
-                 {.day = kColdUntil, .air = -20.0, .dew_point = -25.0, .wind = 3.0, .direction = kAcross},
-                 {.day = kWarmFrom, .air = 15.0, .dew_point = 5.0, .wind = 3.0, .direction = kAcross}};
+    const auto weather = [](double day, const hand::Air& a) {
+        return Weather{.day = day, .air = a.air, .dew_point = a.dew, .wind = a.u2, .direction = kAcross};
+    };
+    h.weather = {weather(1.0, kColdAir), weather(kColdUntil, kColdAir), weather(kWarmFrom, kWarmAir)};
     return h;
 }
 
-// The open water cools until its surface cell is cold enough below 0 C to
-// freeze at least 5 mm of ice (-T rho h 1.37e-5 >= 0.005: below -0.41 C for
-// 0.9 m); the ice takes back the heat that brings the cell to 0 C, and from
-// then on the water under it is shut off from the air and stays at freezing
-// while the ice grows, by Stefan's law at the temperature of its surface
-// (found here from the flux terms): dh = 2.12 (-Ti) / h DLT / (rho_ice L).
-// When the air turns warm the ice surface rises above 0 C and the ice melts
-// away; the open water then warms.
-TEST(HeatDecks, ColdAirFormsIceThatHoldsTheWaterNearFreezingAndMeltsWhenTheAirWarms) {
+// What the ice deck did, segment by segment of its three.
+struct IceRun {
+    double formed_on = 0.0, gone_on = 0.0;  // first day with ice, first day without it after
+    double coldest = 1e9;                   // of the water
+    double warmest_under_ice = -1e9;
+    double thickest = 0.0;
+    double last_t = 0.0;                    // of the water at the end
+    int growth_steps = 0, melt_steps = 0;
+    Worst growth, melt;                     // against Stefan's law and against the heat at 0 C
+};
+
+// Runs the ice deck in steps of at most `step` s. Through the cold weather
+// each step's growth is set against Stefan's law at the temperature of the
+// ice surface found here from the flux terms, dh = 2.12 (-Ti) / h DLT /
+// (rho_ice L); through the warm weather each step's melt against the net
+// flux into the surface at 0 C, dh = -net0 DLT / (rho_ice L), 1 / (rho_ice L)
+// = 3.273403726963929e-09 m3/J.
+IceRun run_ice_deck(double step) {
+    StillWaterPlan plan = one_layer_basin(10.0);
+    plan.run.step_max = step;
     TempDir dir;
-    write_heat_deck(dir.path(), one_layer_basin(10.0), cold_then_warm());
-    const hand::Air cold{.air = -20.0, .dew = -25.0, .u2 = 3.0, .cloud = 0.0};
+    write_heat_deck(dir.path(), plan, cold_then_warm());
     const int first = 2, last = 4;
-    double day = 0.0, formed_on = 0.0, gone_on = 0.0, coldest = 1e9, warmest_under_ice = -1e9;
-    double thickest = 0.0, last_t = 0.0;
+    const double net0 = hand::net_without_sun(0.0, kWarmAir);
+    IceRun r;
+    double day = 0.0;
     std::vector<double> ice_before(8, 0.0);
-    Worst growth;
-    int growth_steps = 0;
     run_deck(
         dir,
         [&](const Model& m) {
@@ -802,40 +814,75 @@ TEST(HeatDecks, ColdAirFormsIceThatHoldsTheWaterNearFreezingAndMeltsWhenTheAirWa
             const HeatExchange& he = m.heat;
             for (int i = first; i <= last; ++i) {
                 const double t = m.hyd.T_HEAT(2, i);
-                coldest = std::min(coldest, t);
+                r.coldest = std::min(r.coldest, t);
                 EXPECT_EQ(he.ICE_COVER(i), he.ICETH(i) > 0.0);
                 EXPECT_EQ(he.OPEN_WATER(i), he.ICE_COVER(i) ? 0.0 : 1.0);
                 const double h0 = ice_before[static_cast<std::size_t>(i)];
                 if (he.ICE_COVER(i)) {
-                    if (formed_on == 0.0) formed_on = day;
-                    warmest_under_ice = std::max(warmest_under_ice, t);
-                    thickest = std::max(thickest, he.ICETH(i));
-                    EXPECT_LE(std::abs(t), 0.1) << "the water under the ice on day " << day;
+                    if (r.formed_on == 0.0) r.formed_on = day;
+                    r.warmest_under_ice = std::max(r.warmest_under_ice, t);
+                    r.thickest = std::max(r.thickest, he.ICETH(i));
                 }
                 if (h0 > 0.0 && he.ICE_COVER(i) && m.run.JDAY <= kColdUntil) {
-                    const double ti = ice_surface(h0, cold);
+                    const double ti = ice_surface(h0, kColdAir);
                     const double dh = 2.12 * (-ti) / h0 * dlt * 3.273403726963929e-09;
-                    growth.take(std::abs((he.ICETH(i) - h0) / dh - 1.0), day);
-                    ++growth_steps;
+                    r.growth.take(std::abs((he.ICETH(i) - h0) / dh - 1.0), day);
+                    ++r.growth_steps;
+                }
+                if (h0 > 0.0 && he.ICE_COVER(i) && day >= kWarmFrom) {
+                    const double dh = -net0 * dlt * 3.273403726963929e-09;
+                    r.melt.take(std::abs((he.ICETH(i) - h0) / dh - 1.0), day);
+                    ++r.melt_steps;
                 }
             }
-            if (formed_on > 0.0 && gone_on == 0.0 && !he.ICE_COVER(first) && !he.ICE_COVER(last)) gone_on = day;
-            last_t = m.hyd.T_HEAT(2, first);
+            if (r.formed_on > 0.0 && r.gone_on == 0.0 && !he.ICE_COVER(first) && !he.ICE_COVER(last)) r.gone_on = day;
+            r.last_t = m.hyd.T_HEAT(2, first);
         });
-    EXPECT_GT(formed_on, 1.0) << "no ice formed";
-    EXPECT_LT(formed_on, 1.5) << "ice forms within hours of -20 C air";
-    EXPECT_GE(coldest, -0.6) << "the surface went far below freezing";
-    EXPECT_GT(thickest, 0.2);
-    EXPECT_GE(growth_steps, 500);
-    EXPECT_LE(growth.error, 0.02) << "growth against Stefan's law at the ice surface temperature, day " << growth.day;
-    EXPECT_GT(gone_on, kColdUntil) << "the ice went while the air was cold";
-    EXPECT_GT(last_t, 1.0) << "the open water warms after the ice has gone";
-    RecordProperty("formed_on", figure(formed_on));
-    RecordProperty("gone_on", figure(gone_on));
-    RecordProperty("thickest", figure(thickest));
-    RecordProperty("coldest", figure(coldest));
-    RecordProperty("warmest_under_ice", figure(warmest_under_ice));
-    RecordProperty("growth_error", figure(growth.error));
+    return r;
+}
+
+// The open water cools until its surface cell is cold enough below 0 C to
+// freeze at least 5 mm of ice (-T rho h 1.37e-5 >= 0.005: below -0.41 C for
+// 0.9 m); the ice takes back the heat that brings the cell to 0 C, and from
+// then on the water under it is shut off from the air and stays at freezing
+// while the ice grows by Stefan's law. When the air turns warm the balance
+// temperature of the ice surface rises above 0 C: the surface is held at
+// 0 C and melts with the heat it takes in there (about 425 W/m2 from air at
+// 25 C, dew point 20 C, 3 m/s: 0.12 m a day), the ice goes, and the open
+// water warms.
+TEST(HeatDecks, ColdAirFormsIceThatHoldsTheWaterNearFreezingAndMeltsWhenTheAirWarms) {
+    const IceRun r = run_ice_deck(300.0);
+    EXPECT_GT(r.formed_on, 1.0) << "no ice formed";
+    EXPECT_LT(r.formed_on, 1.5) << "ice forms within hours of -20 C air";
+    EXPECT_GE(r.coldest, -0.6) << "the surface went far below freezing";
+    EXPECT_LE(r.warmest_under_ice, 0.05) << "the water under the ice";
+    EXPECT_GT(r.thickest, 0.2);
+    EXPECT_GE(r.growth_steps, 500);
+    EXPECT_LE(r.growth.error, 0.02) << "growth against Stefan's law at the ice surface temperature, day "
+                                    << r.growth.day;
+    EXPECT_GE(r.melt_steps, 100);
+    EXPECT_LE(r.melt.error, 1e-9) << "melt against the heat into the surface at 0 C, day " << r.melt.day;
+    EXPECT_GT(r.gone_on, kColdUntil) << "the ice went while the air was cold";
+    EXPECT_GT(r.last_t, 1.0) << "the open water warms after the ice has gone";
+    RecordProperty("formed_on", figure(r.formed_on));
+    RecordProperty("gone_on", figure(r.gone_on));
+    RecordProperty("thickest", figure(r.thickest));
+    RecordProperty("coldest", figure(r.coldest));
+    RecordProperty("warmest_under_ice", figure(r.warmest_under_ice));
+    RecordProperty("growth_error", figure(r.growth.error));
+}
+
+// The same ice in steps of at most 150 s and of at most 600 s forms, grows
+// and melts alike: the melt is a rate, not an amount taken once a step, so
+// the ice goes on the same day to within a step or two.
+TEST(HeatDecks, IceGrowsAndMeltsAtTheSameRateWhateverTheStep) {
+    const IceRun fine = run_ice_deck(150.0);
+    const IceRun coarse = run_ice_deck(600.0);
+    EXPECT_NEAR(fine.thickest, coarse.thickest, 0.002);
+    EXPECT_GT(fine.gone_on, kWarmFrom);
+    EXPECT_NEAR(fine.gone_on, coarse.gone_on, 2.0 * 600.0 / kSecondsPerDay);
+    RecordProperty("gone_on_150s", figure(fine.gone_on));
+    RecordProperty("gone_on_600s", figure(coarse.gone_on));
 }
 
 }  // namespace
