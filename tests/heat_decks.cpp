@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 #include "deck_writer.h"
 
@@ -80,7 +81,8 @@ void write_heat_files(const fs::path& dir, const HydroDeck& d, const HeatPlan& h
     const auto path = [&](const char* field, const std::vector<int>& index) {
         return (dir / file_name(d.deck, field, index)).string();
     };
-    for (int w = 1; w <= d.waterbodies; ++w) write_meteorology_file(path("METEOROLOGY_FILE", {w}), weather_records(d, h));
+    for (int w = 1; w <= d.waterbodies; ++w)
+        write_meteorology_file(path("METEOROLOGY_FILE", {w}), weather_records(d, h));
 
     std::vector<ShadeRow> shade = h.shade;
     const auto nseg = static_cast<std::size_t>(grid_segments(d));

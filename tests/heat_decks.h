@@ -6,9 +6,10 @@
 // whose meteorology, shading, inflow-temperature, precipitation-temperature
 // and distributed-tributary-temperature files are written again from it.
 // What the plan leaves at its defaults is what the heat exchange of a
-// simple valid case needs; a HeatPlan of defaults keeps the hydrodynamic
-// deck's heat exchange off and its temperatures as they were, and only
-// writes its weather again.
+// simple valid case needs; a deck written with a HeatPlan of defaults runs
+// as the hydrodynamic deck under it: heat exchange off, the same calm
+// weather, no shade, the same transport and wind height, the same
+// temperatures.
 #pragma once
 
 #include <array>

@@ -137,7 +137,8 @@ double sun_altitude(double day, double latitude, double longitude) {
 // Clear-sky short-wave (W/m2) under the cloud cover for a sun `alt` degrees up.
 double clear_sky(double alt, double cloud) {
     if (alt <= 0.0) return 0.0;
-    const double poly = 2.044 * alt + 0.1296 * alt * alt - 0.001941 * alt * alt * alt + 7.591e-6 * alt * alt * alt * alt;
+    const double a2 = alt * alt;
+    const double poly = 2.044 * alt + 0.1296 * a2 - 0.001941 * a2 * alt + 7.591e-6 * a2 * a2;
     return poly * (24.0 - 0.156 * cloud * cloud) * 0.123516;
 }
 
@@ -598,13 +599,14 @@ TEST(HeatDecks, AWellMixedBasinRelaxesToTheEquilibriumTemperatureAtTheRateOfItsE
 // within the few percent by which k changes over that degree.
 TEST(HeatDecks, AWellMixedBasinRelaxesToTheBalanceOfItsSurfaceFluxTerms) {
     const double te = hand::balance_temperature(kNightAir);
-    const double k = -(hand::net_without_sun(te + 0.01, kNightAir) - hand::net_without_sun(te - 0.01, kNightAir)) / 0.02;
+    const double k =
+        -(hand::net_without_sun(te + 0.01, kNightAir) - hand::net_without_sun(te - 0.01, kNightAir)) / 0.02;
     const double tau = kOneLayerDepth * kRhoCp / k;
-    const double start = te + 1.0;
+    const double start = std::round((te + 1.0) * 1000.0) / 1000.0;  // as the 8 columns of the control file hold it
     TempDir dir;
-    write_heat_deck(dir.path(), one_layer_basin(2.0 * tau / kSecondsPerDay), night_exchange(true, std::round(start * 1000.0) / 1000.0));
+    write_heat_deck(dir.path(), one_layer_basin(2.0 * tau / kSecondsPerDay), night_exchange(true, start));
 
-    Decay decay{.target = te, .start = std::round(start * 1000.0) / 1000.0, .last_t = 0.0, .last_d = 1.0};
+    Decay decay{.target = te, .start = start, .last_t = 0.0, .last_d = 1.0};
     double elapsed = 0.0, last = 0.0;
     run_deck(
         dir, [](const Model&) {},
