@@ -65,6 +65,7 @@ struct CaseSpec {
     std::vector<int> water_layers;   // per active segment; empty: shape.layers
     std::vector<double> inflow_temperature;   // per branch; empty: the waterbody's
     std::vector<double> temperature_profile;  // per water layer; empty: uniform
+    ControlChanges control_changes;  // applied last to the control plan
 
     double temperature_of(int w) const {
         return w <= static_cast<int>(temperature.size()) ? temperature[static_cast<std::size_t>(w - 1)]
@@ -249,6 +250,7 @@ DeckPlan control_plan(const CaseSpec& c) {
     p.set_all("SCREEN_FREQ", 1.0);
     if (!c.console_line) p.set_all("SCREEN_WORD", word("OFF"));
     if (c.vector_file) p.set_all("VECTOR_FREQ", c.run.vector_interval);
+    if (c.control_changes) c.control_changes(p);
     return p;
 }
 
@@ -418,6 +420,7 @@ HydroDeck write_still_water_deck(const fs::path& dir, const StillWaterPlan& plan
     c.shape = plan.shape;
     c.run = plan.run;
     c.surface_depth = plan.surface_depth;
+    c.control_changes = plan.control_changes;
     return write_case(dir, c);
 }
 
@@ -448,6 +451,7 @@ HydroDeck write_sources_deck(const fs::path& dir, const SourcesPlan& plan) {
     c.surface_depth = plan.surface_depth;
     c.inflow = plan.inflow;
     c.sources = plan.sources;
+    c.control_changes = plan.control_changes;
     check_sources(c);
     return write_case(dir, c);
 }
@@ -501,6 +505,7 @@ HydroDeck write_flow_deck(const fs::path& dir, const FlowPlan& plan) {
     c.sources = plan.sources;
     check_sources(c);
     c.heat_exchange = plan.heat_exchange;
+    c.control_changes = plan.control_changes;
     c.vector_file = plan.run.vector_interval > 0.0;
     c.surface_layer = plan.surface_layer;
     c.slope = plan.slope;

@@ -31,6 +31,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,11 @@ struct DeckSources {
     double distributed_inflow = 0.0;  // m3/s into each branch; 0: no distributed tributary
 };
 
+// Changes to the control file of a deck, made to its plan after every value
+// the deck writer sets itself (a test deck of another subject sets its own
+// switches and coefficients this way); empty: none, the deck as described.
+using ControlChanges = std::function<void(DeckPlan&)>;
+
 // What a test needs to know of a written deck: the values it was given, as
 // the files hold them.
 struct HydroDeck {
@@ -129,6 +135,7 @@ struct StillWaterPlan {
     BasinShape shape;
     RunSpan run;
     double surface_depth = 0.0;  // m below the top of layer 2 (below 0.2 layers)
+    ControlChanges control_changes;
 };
 HydroDeck write_still_water_deck(const std::filesystem::path& dir, const StillWaterPlan& plan);
 
@@ -168,6 +175,7 @@ struct SourcesPlan {
     double surface_depth = 0.18;  // m
     double inflow = 0.0;          // m3/s
     DeckSources sources;
+    ControlChanges control_changes;
 };
 HydroDeck write_sources_deck(const std::filesystem::path& dir, const SourcesPlan& plan);
 
@@ -295,6 +303,7 @@ struct FlowPlan {
     std::vector<int> water_layers;                     // per active segment of a branch; empty: shape.layers
     std::vector<double> inflow_temperature;            // per branch; empty: the waterbody's
     std::vector<double> temperature_profile;           // per water layer; empty: uniform
+    ControlChanges control_changes;  // applied last to the control plan
 };
 HydroDeck write_flow_deck(const std::filesystem::path& dir, const FlowPlan& plan);
 

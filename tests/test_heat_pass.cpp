@@ -94,6 +94,35 @@ TEST(HeatPassKernels, ShortWaveOnSlopingBedsIsPartlyReturned) {
     EXPECT_NEAR(s.column_sum(1, 2, 4), -lost, 1e-12);
 }
 
+// The grid gives the layers below the bottom of a column on a level branch
+// the width of its bottom layer. The light that leaves the bottom cell
+// still falls on the bed under it: with every bit of light on a bed
+// returned the column keeps all that entered it (none goes on into the
+// layer below the bottom), and with half returned the bottom cell keeps
+// half of what reaches its bed.
+TEST(HeatPassKernels, ShortWaveLeavingTheBottomCellFallsOnTheBedUnderIt) {
+    const auto gamma = column({0.0, 0.5, 0.5, 0.5, 0.5});
+    const auto width = column({0.0, 10.0, 10.0, 10.0, 10.0});
+    const auto h = column({1.0, 1.0, 1.0, 1.0, 1.0});
+    const double e2 = 100.0 * 0.7788007830714049;  // exp(-0.25), leaves the surface cell
+    const double f = 0.6065306597126334;           // exp(-0.5)
+    const double bottom = e2 * f * f;              // reaches the bed under layer 4
+
+    Sources all(5, 1);
+    short_wave_penetration(all.heat, all.account, gamma.view(), width.view(), h.view(), 0.5, 100.0, 1.0, 1, 2, 4, 2,
+                           false);
+    EXPECT_NEAR(all.column_sum(1, 2, 4), 0.0, 1e-12);
+    EXPECT_NEAR(all.cells(4, 1), e2 * f * (1.0 - f) + bottom, 1e-12);
+    EXPECT_EQ(all.cells(5, 1), 0.0);
+
+    Sources half(5, 1);
+    short_wave_penetration(half.heat, half.account, gamma.view(), width.view(), h.view(), 0.5, 100.0, 0.5, 1, 2, 4,
+                           2, false);
+    EXPECT_NEAR(half.cells(4, 1), e2 * f * (1.0 - f) + 0.5 * bottom, 1e-12);
+    EXPECT_NEAR(half.column_sum(1, 2, 4), -0.5 * bottom, 1e-12);
+    EXPECT_NEAR(half.account, -0.5 * bottom * 10.0, 1e-10);
+}
+
 // A zero-width cell below the surface cell takes no light and makes no
 // NaN: a ratio over no width is 0.
 TEST(HeatPassKernels, ShortWaveStopsAtACellOfNoWidth) {
@@ -133,9 +162,14 @@ TEST(HeatPassKernels, IceFormulasByHand) {
     // 0.5 x 1000 x 1 x 10 x 4186 / (4186000 x 60) x 100 = 8.3333 degrees m^3/s,
     // that is 1000 m^3 x 0.5 degrees over 60 s.
     EXPECT_NEAR(ice_formation_heat(-0.5, 1000.0, 1.0, 10.0, 100.0, 60.0), 1000.0 * 0.5 / 60.0, 1e-12);
-    // Top melt at 2 C under 0.1 m: -2 x 0.1 x 958594 x 3.2734e-9.
-    EXPECT_NEAR(ice_top_melt(2.0, 0.1), -2.0 * 0.1 * 958594.0 * 3.273403726963929e-09, 1e-18);
-    EXPECT_EQ(ice_top_melt(-2.0, 0.1), 0.0);
+    // Top melt by 100 W/m^2 into the surface at 0 C over 3600 s: 360000 J/m^2
+    // melts 360000 / 3.0549e8 J/m^3 (the latent heat of a cubic metre of
+    // ice) = 1.1784 mm; half the time melts half of it, whatever the
+    // thickness.
+    EXPECT_NEAR(ice_top_melt(100.0, 3600.0), -360000.0 * 3.273403726963929e-09, 1e-18);
+    EXPECT_NEAR(ice_top_melt(100.0, 3600.0), -1.1784e-3, 1e-7);
+    EXPECT_DOUBLE_EQ(ice_top_melt(100.0, 1800.0), 0.5 * ice_top_melt(100.0, 3600.0));
+    EXPECT_EQ(ice_top_melt(-20.0, 3600.0), 0.0);
     // Growth at -5 C through 0.2 m in 3600 s: 2.12 x 25 x 3600 x 3.2734e-9 = 6.2455e-4 m.
     EXPECT_NEAR(ice_conduction_growth(-5.0, 0.2, 3600.0), 53.0 * 3600.0 * 3.273403726963929e-09, 1e-18);
     EXPECT_NEAR(ice_conduction_growth(-5.0, 0.2, 3600.0), 6.2456e-4, 1e-8);

@@ -58,7 +58,10 @@ void short_wave_penetration(HeatAdder& heat, double& account, const View<const d
     double e = s * on_through;
     for (std::int32_t k = kt + 1; k <= kb; ++k) {
         const double l = e * std::exp(-gamma(k) * thickness(k));
-        const double ratio = width_ratio(width, k + 1, k);
+        // What leaves the bottom cell falls on the bed under its whole
+        // width, whatever width the grid gives the layer below the bottom
+        // (on a level branch that of the bottom layer itself).
+        const double ratio = k == kb ? 0.0 : width_ratio(width, k + 1, k);
         heat.add(k, i, (e - l) + (1.0 - ratio) * l * bottom_absorption, account);
         e = l * ratio;
     }
@@ -87,9 +90,7 @@ double ice_formation_heat(double t, double rho, double h, double width, double l
     return -(t * rho * h * width * kWaterHeatCapacity) / (RHO_CP * dlt) * length;
 }
 
-double ice_top_melt(double ti, double iceth) {
-    return ti > 0.0 ? -ti * iceth * kIceMeltFactor * kIceThicknessPerJoule : 0.0;
-}
+double ice_top_melt(double net0, double dlt) { return net0 > 0.0 ? -net0 * dlt * kIceThicknessPerJoule : 0.0; }
 
 double ice_conduction_growth(double ti, double iceth, double dlt) {
     return ti < 0.0 ? (-kIceConductivity * ti / iceth) * dlt * kIceThicknessPerJoule : 0.0;
@@ -274,18 +275,20 @@ void ice_of_branch(Model& m, HeatAdder& heat, const View<const bool, 1>& equilib
             const double albedo = he.ICE_PARAM_1(jw);
             const double absorbed = he.ICE_PARAM_3(jw);
             const double short_wave = (1.0 - albedo) * he.SHADE(i) * sron / kIceAlbedoScale * absorbed;
-            double ti = ice_surface_temperature(m.bnd.TAIR(jw), iceth, [&](double surface) {
+            const auto net_at = [&](double surface) {
                 SURFACE_FLUX_TERMS(m, surface);
                 return net_surface_flux(short_wave, he.LONG_WAVE(jw), he.BACK_RADIATION(i), he.EVAPORATION_FLUX(i),
                                         he.CONDUCTION_FLUX(i));
-            });
+            };
+            double ti = ice_surface_temperature(m.bnd.TAIR(jw), iceth, net_at);
             heat.add(kt, i,
                      (1.0 - absorbed) * length * sron / (RHO_CP * kIceAlbedoScale) * he.SHADE(i) * (1.0 - albedo) *
                          std::exp(-he.ICE_PARAM_4(jw) * iceth) * width,
                      bal.EB_ICE(jb));
             if (ti > 0.0) {
-                dht = ice_top_melt(ti, iceth);
+                // The surface melts at 0 C with the heat it takes in there.
                 ti = 0.0;
+                dht = ice_top_melt(net_at(ti), dlt);
             }
             dhi = ice_conduction_growth(ti, iceth, dlt);
             if (t(kt, i) > 0.0) {

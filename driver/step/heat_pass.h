@@ -86,6 +86,8 @@ double net_surface_flux(double short_wave, double long_wave, double back_radiati
 //   one-layer column); E = S b(kt+1)/b(ks) enters the layer below. Layer k
 //   keeps E - L, L = E exp(-gamma(k) h(k)), and the part of L falling on its
 //   own sloping bottom, (1 - b(k+1)/b(k)) L beta; b(k+1)/b(k) L goes on.
+//   The light leaving the bottom cell kb falls on the bed under its whole
+//   width: it keeps L beta, whatever width the grid gives layer kb + 1.
 // beta is the share of the light on the bed that returns as heat. A width
 // ratio over a cell of no width, or past the last layer of the grid, is 0:
 // no light goes on from there. Every term goes into `account`.
@@ -109,7 +111,6 @@ void sediment_heat(HeatAdder& heat, double& account, const View<const double, 1>
 inline constexpr double kIceConductivity = 2.12;       // W/m/degree
 inline constexpr double kIceMinThickness = 0.005;      // m, the thinnest ice kept
 inline constexpr double kIceThicknessPerJoule = 3.273403726963929e-09;  // m^3 of ice per J
-inline constexpr double kIceMeltFactor = 958594.0;
 inline constexpr double kWaterHeatCapacity = 4186.0;   // J/kg/degree
 inline constexpr double kIceFormationFactor = 1.3702468001071006e-05;
 inline constexpr double kIceHeatFactor = 2.392e-07;
@@ -145,11 +146,18 @@ double ice_surface_temperature(double tair, double iceth, NetFlux&& net) {
 }
 
 // Thickness changes of the detailed ice model over one step, m:
-//   top melt      -ti iceth 958594 x 3.273403726963929e-09, ti above 0
+//   top melt      -net0 dlt x 3.273403726963929e-09, net0 above 0
 //   growth        -2.12 ti / iceth dlt x 3.273403726963929e-09, ti below 0
 //   bottom melt   -hw t dlt x 3.273403726963929e-09, water t above 0
-// with hw the water-to-ice heat transfer coefficient.
-double ice_top_melt(double ti, double iceth);
+// with hw the water-to-ice heat transfer coefficient. An ice surface whose
+// balance temperature ti lies above 0 C is held at 0 C, and what melts it
+// is the net flux net0 (W/m^2) into the surface at 0 C over the step: no
+// heat is conducted through ice that is at 0 C on both sides, so all of it
+// goes into melting. (Melting by the heat of the ice above 0 C,
+// -ti iceth 958594 x 3.273403726963929e-09 once a step, would melt a
+// given ice cover faster the shorter the steps, with heat that neither
+// the air nor the water gives.)
+double ice_top_melt(double net0, double dlt);
 double ice_conduction_growth(double ti, double iceth, double dlt);
 double ice_bottom_melt(double t, double hw, double dlt);
 
