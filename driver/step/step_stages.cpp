@@ -6,6 +6,7 @@
 #include "driver/outputs/snapshot_file.h"
 #include "driver/outputs/timeseries_files.h"
 #include "driver/state/branch_sweep.h"
+#include "driver/step/constituent_pass.h"
 #include "driver/step/heat_pass.h"
 #include "driver/step/hydraulic_elements/element_families.h"
 #include "driver/step/hydraulic_elements/outlet_structures.h"
@@ -33,8 +34,11 @@ void hydraulic_elements_in_step(Model& m) {
 // the transport of temperature branch by branch.
 void heat_pass(Model& m) { heat_pass_of_step(m); }
 
+// Every active constituent one step forward: kinetics, loads, fluxes,
+// transport, derived constituents.
+void constituent_pass(Model& m) { constituent_pass_of_step(m); }
+
 // Not built yet: each of these stages leaves the state as it is.
-void constituent_pass(Model&) {}
 void layer_and_segment_addition(Model&) {}
 void layer_and_segment_subtraction(Model&) {}
 void balances(Model&) {}
