@@ -57,6 +57,7 @@ struct CaseSpec {
     std::vector<int> fed_by;                             // per branch
     std::vector<double> temperature;                     // per waterbody
     FlowTransfer transfer;
+    DeckQuality quality;
 
     double temperature_of(int w) const {
         return w <= static_cast<int>(temperature.size()) ? temperature[static_cast<std::size_t>(w - 1)]
@@ -141,6 +142,25 @@ int branch_last(const CaseSpec& c, int b) { return branch_first(c, b) + c.shape.
 bool first_of_waterbody(const CaseSpec& c, int b) { return (b - 1) % c.branches == 0; }
 bool last_of_waterbody(const CaseSpec& c, int b) { return b % c.branches == 0; }
 int waterbody_of(const CaseSpec& c, int b) { return (b - 1) / c.branches + 1; }
+
+// Constituents on, with the groups, active constituents, inflow
+// concentrations and coefficients of the quality plan.
+void quality_plan(const DeckQuality& q, int nwb, int nbr, DeckPlan& p) {
+    p.constituents = true;
+    p.NGENERIC = q.generic;
+    p.NSOLIDS = q.solids;
+    p.NCBOD = q.cbod;
+    p.NALGAE = q.algae;
+    p.NEPIPHYTON = q.epiphyton;
+    p.set("KINETICS_INTERVAL", q.kinetics_interval);
+    for (const DeckConstituent& k : q.active) {
+        p.set("CONST_ACTIVE_SWITCH", {k.index}, word("ON"));
+        for (int w = 1; w <= nwb; ++w) p.set("CONST_INITIAL", {k.index, w}, k.initial);
+        if (k.in_inflow)
+            for (int b = 1; b <= nbr; ++b) p.set("INFLOW_CONC_WORD", {k.index, b}, word("ON"));
+    }
+    for (const auto& [key, v] : q.values) p.set(key.first, key.second, v);
+}
 
 DeckPlan control_plan(const CaseSpec& c) {
     const int nbr = c.waterbodies * c.branches;
@@ -229,6 +249,7 @@ DeckPlan control_plan(const CaseSpec& c) {
     p.set_all("SCREEN_FREQ", 1.0);
     if (!c.console_line) p.set_all("SCREEN_WORD", word("OFF"));
     if (c.vector_file) p.set_all("VECTOR_FREQ", c.run.vector_interval);
+    if (c.quality.on) quality_plan(c.quality, c.waterbodies, nbr, p);
     return p;
 }
 
@@ -334,6 +355,19 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     std::vector<double> withdrawn;
     for (const DeckWithdrawal& wd : src.withdrawals) withdrawn.push_back(wd.flow);
     write_withdrawal_file((dir / trimmed_name(d.deck, "QWD_FILE", {})).string(), constant_records(d, withdrawn));
+    if (c.quality.on) {
+        // The inflow concentrations of the constituents that have one, in
+        // constituent order.
+        std::vector<const DeckConstituent*> in;
+        for (const DeckConstituent& k : c.quality.active)
+            if (k.in_inflow) in.push_back(&k);
+        std::sort(in.begin(), in.end(), [](const DeckConstituent* a, const DeckConstituent* b) { return a->index < b->index; });
+        std::vector<double> values;
+        for (const DeckConstituent* k : in) values.push_back(k->inflow);
+        if (!values.empty())
+            for (int b = 1; b <= c.waterbodies * c.branches; ++b)
+                write_concentration_file(path("CIN_FILE", b), constant_records(d, values));
+    }
     for (int b = 1; b <= c.waterbodies * c.branches; ++b) {
         write_one_value_file(path("PR_FILE", b), constant_records(d, {src.precipitation}));
         const double t = c.temperature_of(waterbody_of(c, b));
@@ -364,6 +398,7 @@ HydroDeck write_still_water_deck(const fs::path& dir, const StillWaterPlan& plan
     c.shape = plan.shape;
     c.run = plan.run;
     c.surface_depth = plan.surface_depth;
+    c.quality = plan.quality;
     return write_case(dir, c);
 }
 
@@ -449,6 +484,7 @@ HydroDeck write_flow_deck(const fs::path& dir, const FlowPlan& plan) {
     c.fed_by = plan.fed_by;
     c.temperature = plan.temperature;
     c.transfer = plan.transfer;
+    c.quality = plan.quality;
     c.vector_file = plan.run.vector_interval > 0.0;
     for (int b = 1; b <= plan.waterbodies; ++b) {
         const int f = c.fed_by_of(b);

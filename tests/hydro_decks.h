@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deck_writer.h"
@@ -120,11 +121,37 @@ struct HydroDeck {
     std::string vector_file(int w = 1) const;
 };
 
+// Water quality of a deck (tests/quality_decks.h builds them): left as it
+// is (on false), the deck has its constituents off and is written as it
+// would be without this field. On, constituents are on with the group
+// counts given, dissolved solids and the listed constituents active at their
+// initial concentrations, a listed constituent with an inflow concentration
+// entering every branch inflow at it, the kinetics every
+// `kinetics_interval` steps, and `values` (deck field name and index) set
+// in the control file last: coefficients and switches of the case.
+struct DeckConstituent {
+    int index = 1;            // in the constituent order of the deck's group counts
+    double initial = 0.0;     // g/m3, every cell of every waterbody
+    bool in_inflow = false;   // its INFLOW_CONC_WORD is on in every branch
+    double inflow = 0.0;      // g/m3 of the branch inflows
+};
+struct DeckQuality {
+    bool on = false;
+    int generic = 0, solids = 0, cbod = 0, algae = 0, epiphyton = 0;
+    std::vector<DeckConstituent> active;
+    int kinetics_interval = 1;
+    std::vector<std::pair<std::pair<std::string, std::vector<int>>, DeckValue>> values;
+    void set(const std::string& name, const std::vector<int>& index, DeckValue v) {
+        values.push_back({{name, index}, std::move(v)});
+    }
+};
+
 // Still water: a flat closed basin, no inflow.
 struct StillWaterPlan {
     BasinShape shape;
     RunSpan run;
     double surface_depth = 0.0;  // m below the top of layer 2 (below 0.2 layers)
+    DeckQuality quality;
 };
 HydroDeck write_still_water_deck(const std::filesystem::path& dir, const StillWaterPlan& plan);
 
@@ -267,6 +294,7 @@ struct FlowPlan {
     std::vector<int> fed_by;                           // per branch: the feeding branch, 0 none
     std::vector<double> temperature;                   // per waterbody
     FlowTransfer transfer;
+    DeckQuality quality;
 };
 HydroDeck write_flow_deck(const std::filesystem::path& dir, const FlowPlan& plan);
 
