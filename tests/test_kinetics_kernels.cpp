@@ -357,6 +357,44 @@ TEST(Epiphyton, AnEmptyCellWithoutCrowdingHalfSaturationDoesNotGrow) {
     EXPECT_EQ(x.next, 0.0);
 }
 
+// The loads of the flows: a flow into the branch carries the concentration
+// of its source, a flow out the concentration of the cell it leaves.
+TEST(ConstituentPass, LoadsCarryTheConcentrationOfTheWaterTheyMove) {
+    Array<double, 2> source, cell;
+    source.allocate(4, 5);
+    cell.allocate(4, 5);
+    for (int k = 1; k <= 4; ++k)
+        for (int i = 1; i <= 5; ++i) cell(k, i) = 10.0 * k + i;
+    Array<double, 1> fraction;
+    fraction.allocate(4);
+    fraction(2) = 0.25;
+    fraction(3) = 0.75;
+    inflow_point_load(source, cell, fraction, 2.0, 7.0, 3, 2, 3);
+    EXPECT_EQ(source(2, 3), 2.0 * 0.25 * 7.0);
+    EXPECT_EQ(source(3, 3), 2.0 * 0.75 * 7.0);
+    source.fill(0.0);
+    inflow_point_load(source, cell, fraction, -2.0, 7.0, 3, 2, 3);  // leaves at the cell's own
+    EXPECT_EQ(source(2, 3), -2.0 * 0.25 * 23.0);
+    EXPECT_EQ(source(3, 3), -2.0 * 0.75 * 33.0);
+
+    source.fill(0.0);
+    Array<double, 1> flow, face;
+    flow.allocate(4);
+    face.allocate(4);
+    flow(2) = 1.0;
+    flow(3) = -2.0;
+    flow(4) = 5.0;  // below the bottom of the segment upstream: the face is closed there
+    upstream_head_load(source, face, cell, flow, 3, 2, 4, 3);
+    EXPECT_EQ(source(2, 3), 1.0 * 22.0);   // from segment 2
+    EXPECT_EQ(source(3, 3), -2.0 * 33.0);  // out of segment 3
+    EXPECT_EQ(source(4, 3), 0.0);
+    EXPECT_EQ(face(2), 22.0);
+    source.fill(0.0);
+    downstream_head_load(source, face, cell, flow, 3, 2, 3);
+    EXPECT_EQ(source(2, 3), -1.0 * 23.0);
+    EXPECT_EQ(source(3, 3), 2.0 * 34.0);
+}
+
 TEST(ConstituentPass, PressureFactorOfTheElevation) {
     EXPECT_EQ(pressure_factor(0.0), 1.0);
     EXPECT_NEAR(pressure_factor(1000.0), 0.8870373221516448, 1e-15);

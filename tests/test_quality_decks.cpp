@@ -144,6 +144,27 @@ TEST(StillBasinDecay, FirstOrderDecayFollowsTheProductOfTheStepsAndTheExponentia
     EXPECT_GT(std::abs(product - exact), 0.0);
 }
 
+// Kinetics every third step: the steps between transport the constituent
+// with the rate the last kinetics step left.
+TEST(StillBasinDecay, StepsWithoutKineticsUseTheLastRates) {
+    TempDir dir;
+    StillWaterPlan plan = still_generic(4.0, 0.0, 0.0);
+    plan.run.days = 0.05;
+    plan.quality.kinetics_interval = 3;
+    write_still_water_deck(dir.path(), plan);
+    auto m = start_quality_model(dir.path());
+    const std::int32_t gen = m->idx.IDX_GEN_LAST;
+    const double k = 4.0 / kSecondsPerDay;
+    double c = 2.0, rate = 0.0;
+    for (int n = 0; !m->run.RUN_FINISHED; ++n) {
+        if (n % 3 == 0) rate = -k * c;
+        const PassMeasure p = quality_step(*m, dir.path(), {});
+        c += p.dlt * rate;
+        expect_uniform(*m, gen, c, 1e-12 * c, p.jday);
+    }
+    EXPECT_LT(c, 2.0 * 0.9);
+}
+
 TEST(StillBasinDecay, ZeroOrderDecayStopsAtZeroAndNeverGoesBelow) {
     TempDir dir;
     // 2 g/m3 taken at 16 g/m3/day: gone after 0.125 day, half-way through.
