@@ -16,6 +16,7 @@
 #include "kinetics/constituent_kinetics.h"
 #include "kinetics/epiphyton.h"
 #include "kinetics/kinetic_column.h"
+#include "kinetics/kinetic_fluxes.h"
 #include "kinetics/rate_terms.h"
 #include "kinetics/sediment.h"
 #include "model_fixture.h"
@@ -409,7 +410,7 @@ TEST(ConstituentPass, PressureFactorOfTheElevation) {
 class BranchRateTerms : public testing::Test {
 protected:
     void SetUp() override {
-        m_ = test::allocated_model({.NWBODY = 1, .NBRANCH = 1, .NSEGMENT = 3, .NLAYER = 4, .NALGAE = 1, .NDATEMAX = 1});
+        m_ = test::allocated_model({.NWBODY = 1, .NBRANCH = 1, .NSEGMENT = 3, .NLAYER = 4, .NALGAE = 1, .NEPIPHYTON = 1, .NDATEMAX = 1});
         Model& m = *m_;
         Grid& g = m.grid;
         m.run.CUR_WB = 1;
@@ -477,6 +478,63 @@ TEST_F(BranchRateTerms, AlgaeGrowAtTheLightOfEachCellByHand) {
     ALGAL_KINETICS(m, 1);
     EXPECT_NEAR(m.con.ALG_SS(2, 2, 1), 1.0 / kDay - 1.0 / kDay * 1.0 * 20.0 / 20.0, 1e-18);
     EXPECT_NEAR(m.con.ALG_SS(3, 2, 1), 2.0 * 0.3523319771265141 / kDay, 1e-18);
+}
+
+// Epiphyton group 1 in the same column over one step of an hour: at the
+// surface the light factor of Itop = 1 through extinction 1 over 1 m, a
+// biomass of 3 g/m3 over a wetted perimeter of 20 - 16 + 2 x 1 = 6 m (10
+// g/m2, crowding 1 - 10 / 20 = 0.5), burial over the whole top width.
+TEST_F(BranchRateTerms, EpiphytonOverOneStepByHand) {
+    Model& m = *m_;
+    KineticCoefficients& c = m.kin;
+    c.EPI_LIGHT_SAT(1) = 100.0;
+    c.EPI_MAX_GROWTH(1) = 1.5 / kDay;
+    c.EPI_MAX_RESP(1) = 0.05 / kDay;
+    c.EPI_MAX_MORT(1) = 0.1 / kDay;
+    c.EPI_BURIAL(1) = 0.1 / kDay;
+    c.EPI_AREA_HALF_SAT(1) = 10.0;
+    c.EPI_P_FRACTION(1) = 0.005;
+    c.EPI_N_FRACTION(1) = 0.08;
+    m.run.DLT = 3600.0;
+    for (int k = 2; k <= 3; ++k) {
+        m.con.EPIPHYTON(k, 2, 1) = 3.0;
+        m.con.OXYGEN_PRESENT(k, 2) = 1.0;
+        m.kinetics.EPI_TMULT(k, 2, 1) = 1.0;
+        m.kinetics.EPI_TMULT_RISE(k, 2, 1) = 1.0;
+        m.kinetics.EPI_TMULT_FALL(k, 2, 1) = 1.0;
+    }
+    EPIPHYTON_KINETICS(m, 1);
+    const double light = 0.8815964431660115;
+    EXPECT_NEAR(m.con.EPI_LIGHT_LIMIT(2, 2, 1), light, 1e-15);
+    EXPECT_NEAR(m.con.EPI_AREA(2, 2, 1), 10.0, 1e-13);
+    const double growth = 1.5 * light * 0.5;  // per day
+    EXPECT_NEAR(m.con.EPI_GROWTH(2, 2, 1) * kDay, growth, 1e-13);
+    const double net = growth - 0.05 - 0.1 - 0.0 - 0.1 * 20.0 / 20.0;
+    EXPECT_NEAR(m.con.EPIPHYTON(2, 2, 1), 3.0 + 3600.0 * 3.0 * net / kDay, 1e-13);
+    // The bottom cell: 2 m thick, perimeter 16 - 0 + 2 x 2 = 20 m over 32 m2.
+    EXPECT_NEAR(m.con.EPI_AREA(3, 2, 1), 3.0 * 32.0 / 20.0, 1e-13);
+    EXPECT_EQ(m.run.I, 3);
+}
+
+// The selected fluxes of the waterbody as masses: rate x volume x DLT.
+TEST_F(BranchRateTerms, SelectedFluxesAccumulateAsMasses) {
+    Model& m = *m_;
+    m.grid.KTWB(1) = 2;
+    m.grid.WB_FIRST_BRANCH(1) = 1;
+    m.grid.WB_LAST_BRANCH(1) = 1;
+    m.grid.CUS(1) = 2;
+    m.grid.BR_LAST_SEG(1) = 2;
+    m.grid.CELL_VOLUME(3, 2) = 3200.0;
+    m.con.FLUX_SELECTED_COUNT(1) = 1;
+    m.con.FLUX_SELECTED(1, 1) = 73;
+    m.con.KFLUX_RATE(2, 2, 73) = 1e-6;
+    m.con.KFLUX_RATE(3, 2, 73) = 2e-6;
+    m.con.KFLUX_RATE(2, 2, 72) = 5.0;  // not selected
+    ACCUMULATE_KINETIC_FLUXES(m);
+    ACCUMULATE_KINETIC_FLUXES(m);
+    EXPECT_NEAR(m.con.KFLUX(2, 2, 73), 2.0 * 1e-6 * 2000.0 * 60.0, 1e-15);
+    EXPECT_NEAR(m.con.KFLUX(3, 2, 73), 2.0 * 2e-6 * 3200.0 * 60.0, 1e-15);
+    EXPECT_EQ(m.con.KFLUX(2, 2, 72), 0.0);
 }
 
 }  // namespace
