@@ -72,7 +72,7 @@ TEST_P(FlowThroughConservation, MassChangesByTheLoadInLessTheLoadOut) {
     std::vector<double> cin(static_cast<std::size_t>(gen + 1), 0.0);
     cin[static_cast<std::size_t>(gen)] = 5.0;
     const double m0 = constituent_mass(*m, m->con.CONC_B, gen, m->grid.SURFACE_AREA);
-    double loads = 0.0, mass = m0;
+    double loads = 0.0, mass = m0, out = 0.0;
     Worst step, total;
     int steps = 0;
     while (!m->run.RUN_FINISHED) {
@@ -81,6 +81,7 @@ TEST_P(FlowThroughConservation, MassChangesByTheLoadInLessTheLoadOut) {
         const double net = p.in[g] - p.out[g];
         step.take(p.after[g] - p.before[g] - net, p.before[g], p.jday);
         loads += net;
+        out += p.out[g];
         mass = p.after[g];
         total.take(mass - m0 - loads, m0, p.jday);
         ++steps;
@@ -88,8 +89,10 @@ TEST_P(FlowThroughConservation, MassChangesByTheLoadInLessTheLoadOut) {
     ASSERT_GT(steps, 200);
     EXPECT_LE(step.relative, 1e-12) << "day " << step.day;
     EXPECT_LE(total.relative, 1e-12) << "day " << total.day;
-    // The inflow has brought in mass: the check is not of a still field.
+    // The inflow has brought in mass and the outlet taken some: the check is
+    // not of a still field.
     EXPECT_GT(mass, m0 * 1.05);
+    EXPECT_GT(out, 0.1 * m0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, FlowThroughConservation, testing::Values("  UPWIND", "ULTIMATE", "QUICKEST"));
