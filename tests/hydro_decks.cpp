@@ -503,6 +503,7 @@ HydroDeck write_chain_deck(const fs::path& dir, const ChainPlan& plan) {
     c.branches = plan.branches;
     c.inflow = plan.inflow;
     c.surface_depth = plan.surface_depth;
+    c.quality = plan.quality;
     if (plan.flow_through) {
         c.downstream_head = true;
         c.head_depth = plan.shape.layers * plan.shape.layer_thickness - plan.surface_depth;

@@ -239,6 +239,7 @@ struct ChainPlan {
     double inflow = 1.0;          // m3/s; 0: still water
     double surface_depth = 0.18;  // m
     bool flow_through = false;
+    DeckQuality quality;
 };
 HydroDeck write_chain_deck(const std::filesystem::path& dir, const ChainPlan& plan);
 

@@ -79,11 +79,17 @@ PassMeasure quality_step(Model& m, const std::filesystem::path& dir, const std::
         for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw) {
             const std::int32_t kt = g.KTWB(jw);
             for (std::int32_t jb = g.WB_FIRST_BRANCH(jw); jb <= g.WB_LAST_BRANCH(jw); ++jb) {
-                if (g.UP_FLOW_BOUNDARY(jb)) p.in[at] += b.QIN(jb) * cin * r.DLT;
+                if (g.UP_FLOW_BOUNDARY(jb) && !g.UP_CHAIN_LINK(jb)) p.in[at] += b.QIN(jb) * cin * r.DLT;
+                const std::int32_t sd = g.BR_LAST_SEG(jb);
                 if (g.DOWN_FLOW_BOUNDARY(jb)) {
-                    const std::int32_t sd = g.BR_LAST_SEG(jb);
                     for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(sd); ++k)
                         p.out[at] += b.QOUT(k, jb) * m.con.CONC_B(k, sd + 1, c) * r.DLT;
+                }
+                if (g.DOWN_HEAD_BOUNDARY(jb) && !g.DOWN_HEAD_INTERNAL(jb)) {
+                    for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(sd + 1); ++k) {
+                        const double q = m.hyd.DOWN_HEAD_FLOW(k, jb);
+                        p.out[at] += q * m.con.CONC_B(k, q >= 0.0 ? sd : sd + 1, c) * r.DLT;
+                    }
                 }
             }
         }

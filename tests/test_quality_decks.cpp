@@ -95,6 +95,46 @@ TEST_P(FlowThroughConservation, MassChangesByTheLoadInLessTheLoadOut) {
     EXPECT_GT(out, 0.1 * m0);
 }
 
+// Two branches in series, the first feeding the second across their chain
+// link, an external head downstream: the waterbody's mass changes by what
+// the inflow brings less what leaves through the head.
+TEST(ChainConservation, MassChangesByTheLoadInLessTheLoadOut) {
+    TempDir dir;
+    ChainPlan plan;
+    plan.shape = small_basin();
+    plan.run = {.days = 0.2, .step_max = 60.0, .vector_interval = 1.0};
+    plan.inflow = 2.0;
+    plan.flow_through = true;
+    DeckQuality& q = plan.quality;
+    q.on = true;
+    q.generic = 1;
+    const std::int32_t gen = quality_index(q).IDX_GEN_LAST;
+    q.active = {{gen, 1.0, true, 5.0}};
+    q.set("CR136_3", {1}, 0.0);
+    write_chain_deck(dir.path(), plan);
+
+    auto m = start_quality_model(dir.path());
+    std::vector<double> cin(static_cast<std::size_t>(gen + 1), 0.0);
+    cin[static_cast<std::size_t>(gen)] = 5.0;
+    const double m0 = constituent_mass(*m, m->con.CONC_B, gen, m->grid.SURFACE_AREA);
+    double loads = 0.0, mass = m0, out = 0.0;
+    Worst step, total;
+    while (!m->run.RUN_FINISHED) {
+        const PassMeasure p = quality_step(*m, dir.path(), cin);
+        const auto g = static_cast<std::size_t>(gen);
+        const double net = p.in[g] - p.out[g];
+        step.take(p.after[g] - p.before[g] - net, p.before[g], p.jday);
+        loads += net;
+        out += p.out[g];
+        mass = p.after[g];
+        total.take(mass - m0 - loads, m0, p.jday);
+    }
+    EXPECT_LE(step.relative, 1e-12) << "day " << step.day;
+    EXPECT_LE(total.relative, 1e-12) << "day " << total.day;
+    EXPECT_GT(mass, m0 * 1.02);
+    EXPECT_GT(out, 0.01 * m0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, FlowThroughConservation, testing::Values("  UPWIND", "ULTIMATE", "QUICKEST"));
 
 // Still closed basin at 10 C, one generic constituent at 2 g/m3.
