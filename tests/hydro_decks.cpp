@@ -145,7 +145,7 @@ int waterbody_of(const CaseSpec& c, int b) { return (b - 1) / c.branches + 1; }
 
 // Constituents on, with the groups, active constituents, inflow
 // concentrations and coefficients of the quality plan.
-void quality_plan(const DeckQuality& q, int nwb, int nbr, DeckPlan& p) {
+void quality_plan(const DeckQuality& q, int nwb, int nbr, int ntr, DeckPlan& p) {
     p.constituents = true;
     p.NGENERIC = q.generic;
     p.NSOLIDS = q.solids;
@@ -156,8 +156,11 @@ void quality_plan(const DeckQuality& q, int nwb, int nbr, DeckPlan& p) {
     for (const DeckConstituent& k : q.active) {
         p.set("CONST_ACTIVE_SWITCH", {k.index}, word("ON"));
         for (int w = 1; w <= nwb; ++w) p.set("CONST_INITIAL", {k.index, w}, k.initial);
-        if (k.in_inflow)
-            for (int b = 1; b <= nbr; ++b) p.set("INFLOW_CONC_WORD", {k.index, b}, word("ON"));
+        if (!k.in_inflow) continue;
+        for (int b = 1; b <= nbr; ++b)
+            for (const char* w : {"INFLOW_CONC_WORD", "DTRIB_CONC_WORD", "PRECIP_CONC_WORD"})
+                p.set(w, {k.index, b}, word("ON"));
+        for (int t = 1; t <= ntr; ++t) p.set("TRIB_CONC_WORD", {k.index, t}, word("ON"));
     }
     for (const auto& [key, v] : q.values) p.set(key.first, key.second, v);
 }
@@ -249,7 +252,7 @@ DeckPlan control_plan(const CaseSpec& c) {
     p.set_all("SCREEN_FREQ", 1.0);
     if (!c.console_line) p.set_all("SCREEN_WORD", word("OFF"));
     if (c.vector_file) p.set_all("VECTOR_FREQ", c.run.vector_interval);
-    if (c.quality.on) quality_plan(c.quality, c.waterbodies, nbr, p);
+    if (c.quality.on) quality_plan(c.quality, c.waterbodies, nbr, p.NTRIBUTARY, p);
     return p;
 }
 
@@ -364,9 +367,13 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
         std::sort(in.begin(), in.end(), [](const DeckConstituent* a, const DeckConstituent* b) { return a->index < b->index; });
         std::vector<double> values;
         for (const DeckConstituent* k : in) values.push_back(k->inflow);
-        if (!values.empty())
+        if (!values.empty()) {
             for (int b = 1; b <= c.waterbodies * c.branches; ++b)
-                write_concentration_file(path("CIN_FILE", b), constant_records(d, values));
+                for (const char* f : {"CIN_FILE", "CDT_FILE", "PR_C_FILE"})
+                    write_concentration_file(path(f, b), constant_records(d, values));
+            for (int t = 1; t <= static_cast<int>(src.tributaries.size()); ++t)
+                write_concentration_file(path("CTR_FILE", t), constant_records(d, values));
+        }
     }
     for (int b = 1; b <= c.waterbodies * c.branches; ++b) {
         write_one_value_file(path("PR_FILE", b), constant_records(d, {src.precipitation}));
@@ -429,6 +436,7 @@ HydroDeck write_sources_deck(const fs::path& dir, const SourcesPlan& plan) {
     c.surface_depth = plan.surface_depth;
     c.inflow = plan.inflow;
     c.sources = plan.sources;
+    c.quality = plan.quality;
     for (const DeckTributary& t : c.sources.tributaries)
         if (t.branch < 1 || t.branch > c.waterbodies * c.branches || t.segment < 1 || t.segment > c.shape.segments)
             throw std::invalid_argument("hydro deck: a tributary outside the active segments of the branch");

@@ -126,14 +126,15 @@ struct HydroDeck {
 // would be without this field. On, constituents are on with the group
 // counts given, dissolved solids and the listed constituents active at their
 // initial concentrations, a listed constituent with an inflow concentration
-// entering every branch inflow at it, the kinetics every
+// entering at it with every inflow (branch inflows, tributaries,
+// distributed tributaries and precipitation), the kinetics every
 // `kinetics_interval` steps, and `values` (deck field name and index) set
 // in the control file last: coefficients and switches of the case.
 struct DeckConstituent {
     int index = 1;            // in the constituent order of the deck's group counts
     double initial = 0.0;     // g/m3, every cell of every waterbody
-    bool in_inflow = false;   // its INFLOW_CONC_WORD is on in every branch
-    double inflow = 0.0;      // g/m3 of the branch inflows
+    bool in_inflow = false;   // its concentration words of every inflow are on
+    double inflow = 0.0;      // g/m3 of every inflow
 };
 struct DeckQuality {
     bool on = false;
@@ -191,6 +192,7 @@ struct SourcesPlan {
     double surface_depth = 0.18;  // m
     double inflow = 0.0;          // m3/s
     DeckSources sources;
+    DeckQuality quality;
 };
 HydroDeck write_sources_deck(const std::filesystem::path& dir, const SourcesPlan& plan);
 

@@ -1,5 +1,7 @@
 #include "quality_decks.h"
 
+#include <algorithm>
+
 #include "driver/startup/startup.h"
 #include "driver/state/constituent_index.h"
 #include "driver/step/stability_check.h"
@@ -85,12 +87,32 @@ PassMeasure quality_step(Model& m, const std::filesystem::path& dir, const std::
                     for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(sd); ++k)
                         p.out[at] += b.QOUT(k, jb) * m.con.CONC_B(k, sd + 1, c) * r.DLT;
                 }
+                if (b.DIST_TRIB_ON(jb))
+                    for (std::int32_t i = g.CUS(jb); i <= sd; ++i) p.in[at] += b.DIST_TRIB_FLOW(i) * cin * r.DLT;
+                if (m.opt.PRECIPITATION_ON(jw))
+                    for (std::int32_t i = g.CUS(jb); i <= sd; ++i) p.in[at] += b.PR(i) * cin * r.DLT;
                 if (g.DOWN_HEAD_BOUNDARY(jb) && !g.DOWN_HEAD_INTERNAL(jb)) {
                     for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(sd + 1); ++k) {
                         const double q = m.hyd.DOWN_HEAD_FLOW(k, jb);
                         p.out[at] += q * m.con.CONC_B(k, q >= 0.0 ? sd : sd + 1, c) * r.DLT;
                     }
                 }
+            }
+        }
+    }
+    // Tributaries bring the inflow concentration; withdrawals take that of
+    // the cells of their zone.
+    for (std::int32_t c = 1; c <= n; ++c) {
+        const auto at = static_cast<std::size_t>(c);
+        const double cin = at < in_concentration.size() ? in_concentration[at] : 0.0;
+        if (m.opt.TRIBUTARIES_ON)
+            for (std::int32_t j = 1; j <= b.NINFLOW_ACTIVE; ++j) p.in[at] += b.QTR(j) * cin * r.DLT;
+        if (m.opt.WITHDRAWALS_ON) {
+            for (std::int32_t j = 1; j <= b.NOUTFLOW_ACTIVE; ++j) {
+                if (b.QWD(j) == 0.0) continue;
+                const std::int32_t i = std::max(b.IWD(j), g.CUS(b.WD_BRANCH(j)));
+                for (std::int32_t k = b.WD_ZONE_TOP(j); k <= b.WD_ZONE_BOTTOM(j); ++k)
+                    p.out[at] += b.QSW(k, j) * m.con.CONC_B(k, i, c) * r.DLT;
             }
         }
     }

@@ -11,12 +11,15 @@
 //   mass(c)  = sum over the active cells of the concentration x volume, with
 //              CONC_B and the volumes at the start of the step before the
 //              pass and CONC_A and those at its end after it;
-//   in(c)    = the branch inflow QIN x the inflow concentration given in
-//              the deck, times DLT (not of a branch fed by the one before
-//              it across a chain link: that water stays in the waterbody);
+//   in(c)    = every inflow (branch inflows, tributaries, distributed
+//              tributaries, precipitation) x the inflow concentration given
+//              in the deck, times DLT (not the inflow of a branch fed by the
+//              one before it across a chain link: that water stays in the
+//              waterbody);
 //   out(c)   = the outflow of each layer of the branch's last segment QOUT
 //              x the concentration of the water that leaves through it, the
-//              boundary cell's, and the flow of each layer through an
+//              boundary cell's, each withdrawal from a cell x the cell's
+//              concentration, and the flow of each layer through an
 //              external downstream head x the concentration of the cell it
 //              leaves, times DLT.
 #pragma once

@@ -137,6 +137,56 @@ TEST(ChainConservation, MassChangesByTheLoadInLessTheLoadOut) {
 
 INSTANTIATE_TEST_SUITE_P(Schemes, FlowThroughConservation, testing::Values("  UPWIND", "ULTIMATE", "QUICKEST"));
 
+// The same constituent in a closed basin fed by a tributary, a distributed
+// tributary and rain, all at 5 g/m3, and drained by a lateral withdrawal.
+TEST(SourcesConservation, MassChangesByWhatTheSourcesBringAndTheWithdrawalTakes) {
+    TempDir dir;
+    SourcesPlan plan;
+    plan.shape = small_basin();
+    plan.run = {.days = 0.2, .step_max = 60.0, .vector_interval = 1.0};
+    DeckTributary trib;
+    trib.segment = 2;
+    trib.placement = " DENSITY";
+    trib.flow = 1.0;
+    plan.sources.tributaries = {trib};
+    DeckWithdrawal wd;
+    wd.segment = 5;
+    wd.elevation = 102.0;
+    wd.flow = 1.5;
+    plan.sources.withdrawals = {wd};
+    plan.sources.precipitation = 1e-5;
+    plan.sources.distributed_inflow = 0.3;
+    DeckQuality& q = plan.quality;
+    q.on = true;
+    q.generic = 1;
+    const std::int32_t gen = quality_index(q).IDX_GEN_LAST;
+    q.active = {{gen, 1.0, true, 5.0}};
+    q.set("CR136_3", {1}, 0.0);
+    write_sources_deck(dir.path(), plan);
+
+    auto m = start_quality_model(dir.path());
+    std::vector<double> cin(static_cast<std::size_t>(gen + 1), 0.0);
+    cin[static_cast<std::size_t>(gen)] = 5.0;
+    const double m0 = constituent_mass(*m, m->con.CONC_B, gen, m->grid.SURFACE_AREA);
+    double loads = 0.0, in = 0.0, out = 0.0;
+    Worst step, total;
+    while (!m->run.RUN_FINISHED) {
+        const PassMeasure p = quality_step(*m, dir.path(), cin);
+        const auto g = static_cast<std::size_t>(gen);
+        const double net = p.in[g] - p.out[g];
+        step.take(p.after[g] - p.before[g] - net, p.before[g], p.jday);
+        loads += net;
+        in += p.in[g];
+        out += p.out[g];
+        total.take(p.after[g] - m0 - loads, m0, p.jday);
+    }
+    EXPECT_LE(step.relative, 1e-12) << "day " << step.day;
+    EXPECT_LE(total.relative, 1e-12) << "day " << total.day;
+    // By hand: 1 + 0.3 + 1e-5 x 6 x 500 x 20 m3/s at 5 g/m3 over 0.2 day.
+    EXPECT_NEAR(in, (1.0 + 0.3 + 0.6) * 5.0 * 0.2 * kSecondsPerDay, 1e-9 * in);
+    EXPECT_GT(out, 1.5 * 0.2 * kSecondsPerDay * 1.0);
+}
+
 // Still closed basin at 10 C, one generic constituent at 2 g/m3.
 StillWaterPlan still_generic(double first_order_per_day, double theta, double zero_order_per_day) {
     StillWaterPlan plan;
