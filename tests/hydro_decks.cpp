@@ -66,6 +66,7 @@ struct CaseSpec {
     std::vector<double> inflow_temperature;   // per branch; empty: the waterbody's
     std::vector<double> temperature_profile;  // per water layer; empty: uniform
     ControlChanges control_changes;  // applied last to the control plan
+    DeckQuality quality;
 
     double temperature_of(int w) const {
         return w <= static_cast<int>(temperature.size()) ? temperature[static_cast<std::size_t>(w - 1)]
@@ -163,6 +164,28 @@ bool first_of_waterbody(const CaseSpec& c, int b) { return (b - 1) % c.branches 
 bool last_of_waterbody(const CaseSpec& c, int b) { return b % c.branches == 0; }
 int waterbody_of(const CaseSpec& c, int b) { return (b - 1) / c.branches + 1; }
 
+// Constituents on, with the groups, active constituents, inflow
+// concentrations and coefficients of the quality plan.
+void quality_plan(const DeckQuality& q, int nwb, int nbr, int ntr, DeckPlan& p) {
+    p.constituents = true;
+    p.NGENERIC = q.generic;
+    p.NSOLIDS = q.solids;
+    p.NCBOD = q.cbod;
+    p.NALGAE = q.algae;
+    p.NEPIPHYTON = q.epiphyton;
+    p.set("KINETICS_INTERVAL", q.kinetics_interval);
+    for (const DeckConstituent& k : q.active) {
+        p.set("CONST_ACTIVE_SWITCH", {k.index}, word("ON"));
+        for (int w = 1; w <= nwb; ++w) p.set("CONST_INITIAL", {k.index, w}, k.initial);
+        if (!k.in_inflow) continue;
+        for (int b = 1; b <= nbr; ++b)
+            for (const char* w : {"INFLOW_CONC_WORD", "DTRIB_CONC_WORD", "PRECIP_CONC_WORD"})
+                p.set(w, {k.index, b}, word("ON"));
+        for (int t = 1; t <= ntr; ++t) p.set("TRIB_CONC_WORD", {k.index, t}, word("ON"));
+    }
+    for (const auto& [key, v] : q.values) p.set(key.first, key.second, v);
+}
+
 DeckPlan control_plan(const CaseSpec& c) {
     const int nbr = c.waterbodies * c.branches;
     DeckPlan p;
@@ -250,6 +273,7 @@ DeckPlan control_plan(const CaseSpec& c) {
     p.set_all("SCREEN_FREQ", 1.0);
     if (!c.console_line) p.set_all("SCREEN_WORD", word("OFF"));
     if (c.vector_file) p.set_all("VECTOR_FREQ", c.run.vector_interval);
+    if (c.quality.on) quality_plan(c.quality, c.waterbodies, nbr, p.NTRIBUTARY, p);
     if (c.control_changes) c.control_changes(p);
     return p;
 }
@@ -390,6 +414,23 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     std::vector<double> withdrawn;
     for (const DeckWithdrawal& wd : src.withdrawals) withdrawn.push_back(wd.flow);
     write_withdrawal_file((dir / trimmed_name(d.deck, "QWD_FILE", {})).string(), constant_records(d, withdrawn));
+    if (c.quality.on) {
+        // The inflow concentrations of the constituents that have one, in
+        // constituent order.
+        std::vector<const DeckConstituent*> in;
+        for (const DeckConstituent& k : c.quality.active)
+            if (k.in_inflow) in.push_back(&k);
+        std::sort(in.begin(), in.end(), [](const DeckConstituent* a, const DeckConstituent* b) { return a->index < b->index; });
+        std::vector<double> values;
+        for (const DeckConstituent* k : in) values.push_back(k->inflow);
+        if (!values.empty()) {
+            for (int b = 1; b <= c.waterbodies * c.branches; ++b)
+                for (const char* f : {"CIN_FILE", "CDT_FILE", "PR_C_FILE"})
+                    write_concentration_file(path(f, b), constant_records(d, values));
+            for (int t = 1; t <= static_cast<int>(src.tributaries.size()); ++t)
+                write_concentration_file(path("CTR_FILE", t), constant_records(d, values));
+        }
+    }
     for (int b = 1; b <= c.waterbodies * c.branches; ++b) {
         write_one_value_file(path("PR_FILE", b), constant_records(d, {src.precipitation}));
         const double t = c.temperature_of(waterbody_of(c, b));
@@ -421,6 +462,7 @@ HydroDeck write_still_water_deck(const fs::path& dir, const StillWaterPlan& plan
     c.run = plan.run;
     c.surface_depth = plan.surface_depth;
     c.control_changes = plan.control_changes;
+    c.quality = plan.quality;
     return write_case(dir, c);
 }
 
@@ -451,6 +493,7 @@ HydroDeck write_sources_deck(const fs::path& dir, const SourcesPlan& plan) {
     c.surface_depth = plan.surface_depth;
     c.inflow = plan.inflow;
     c.sources = plan.sources;
+    c.quality = plan.quality;
     c.control_changes = plan.control_changes;
     check_sources(c);
     return write_case(dir, c);
@@ -506,6 +549,7 @@ HydroDeck write_flow_deck(const fs::path& dir, const FlowPlan& plan) {
     check_sources(c);
     c.heat_exchange = plan.heat_exchange;
     c.control_changes = plan.control_changes;
+    c.quality = plan.quality;
     c.vector_file = plan.run.vector_interval > 0.0;
     c.surface_layer = plan.surface_layer;
     c.slope = plan.slope;
@@ -530,6 +574,7 @@ HydroDeck write_chain_deck(const fs::path& dir, const ChainPlan& plan) {
     c.branches = plan.branches;
     c.inflow = plan.inflow;
     c.surface_depth = plan.surface_depth;
+    c.quality = plan.quality;
     if (plan.flow_through) {
         c.downstream_head = true;
         c.head_depth = plan.shape.layers * plan.shape.layer_thickness - plan.surface_depth;

@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deck_writer.h"
@@ -130,12 +131,39 @@ struct HydroDeck {
     std::string vector_file(int w = 1) const;
 };
 
+// Water quality of a deck (tests/quality_decks.h builds them): left as it
+// is (on false), the deck has its constituents off and is written as it
+// would be without this field. On, constituents are on with the group
+// counts given, dissolved solids and the listed constituents active at their
+// initial concentrations, a listed constituent with an inflow concentration
+// entering at it with every inflow (branch inflows, tributaries,
+// distributed tributaries and precipitation), the kinetics every
+// `kinetics_interval` steps, and `values` (deck field name and index) set
+// in the control file last: coefficients and switches of the case.
+struct DeckConstituent {
+    int index = 1;            // in the constituent order of the deck's group counts
+    double initial = 0.0;     // g/m3, every cell of every waterbody
+    bool in_inflow = false;   // its concentration words of every inflow are on
+    double inflow = 0.0;      // g/m3 of every inflow
+};
+struct DeckQuality {
+    bool on = false;
+    int generic = 0, solids = 0, cbod = 0, algae = 0, epiphyton = 0;
+    std::vector<DeckConstituent> active;
+    int kinetics_interval = 1;
+    std::vector<std::pair<std::pair<std::string, std::vector<int>>, DeckValue>> values;
+    void set(const std::string& name, const std::vector<int>& index, DeckValue v) {
+        values.push_back({{name, index}, std::move(v)});
+    }
+};
+
 // Still water: a flat closed basin, no inflow.
 struct StillWaterPlan {
     BasinShape shape;
     RunSpan run;
     double surface_depth = 0.0;  // m below the top of layer 2 (below 0.2 layers)
     ControlChanges control_changes;
+    DeckQuality quality;
 };
 HydroDeck write_still_water_deck(const std::filesystem::path& dir, const StillWaterPlan& plan);
 
@@ -176,6 +204,7 @@ struct SourcesPlan {
     double inflow = 0.0;          // m3/s
     DeckSources sources;
     ControlChanges control_changes;
+    DeckQuality quality;
 };
 HydroDeck write_sources_deck(const std::filesystem::path& dir, const SourcesPlan& plan);
 
@@ -224,6 +253,7 @@ struct ChainPlan {
     double inflow = 1.0;          // m3/s; 0: still water
     double surface_depth = 0.18;  // m
     bool flow_through = false;
+    DeckQuality quality;
 };
 HydroDeck write_chain_deck(const std::filesystem::path& dir, const ChainPlan& plan);
 
@@ -304,6 +334,7 @@ struct FlowPlan {
     std::vector<double> inflow_temperature;            // per branch; empty: the waterbody's
     std::vector<double> temperature_profile;           // per water layer; empty: uniform
     ControlChanges control_changes;  // applied last to the control plan
+    DeckQuality quality;
 };
 HydroDeck write_flow_deck(const std::filesystem::path& dir, const FlowPlan& plan);
 

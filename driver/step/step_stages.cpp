@@ -7,6 +7,7 @@
 #include "driver/outputs/timeseries_files.h"
 #include "driver/state/branch_sweep.h"
 #include "driver/step/balances.h"
+#include "driver/step/constituent_pass.h"
 #include "driver/step/heat_pass.h"
 #include "driver/step/hydraulic_elements/element_families.h"
 #include "driver/step/hydraulic_elements/outlet_structures.h"
@@ -35,8 +36,9 @@ void hydraulic_elements_in_step(Model& m) {
 // the transport of temperature branch by branch.
 void heat_pass(Model& m) { heat_pass_of_step(m); }
 
-// Not built yet: the constituents keep their fields.
-void constituent_pass(Model&) {}
+// Every active constituent one step forward: kinetics, loads, fluxes,
+// transport, derived constituents.
+void constituent_pass(Model& m) { constituent_pass_of_step(m); }
 
 // The volume, energy and mass balances of every waterbody under its
 // switches, and the volume warning of the run.
