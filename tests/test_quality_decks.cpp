@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "balance_decks.h"
 #include "driver/core/fatal.h"
 #include "quality_decks.h"
 #include "temp_dir.h"
@@ -357,7 +358,8 @@ TEST(StillBasinDecay, CbodDecaysAtItsTemperatureCorrectedRate) {
 }
 
 // Generic constituents, suspended solids, CBOD, algae with their nutrients,
-// epiphyton and the sediment compartment on together run to the end.
+// epiphyton and the sediment compartment on together run to the end, and
+// the mass balance of every active constituent closes.
 TEST(QualityRun, EveryGroupOnRunsToNormalTermination) {
     TempDir dir;
     StillWaterPlan plan;
@@ -382,11 +384,24 @@ TEST(QualityRun, EveryGroupOnRunsToNormalTermination) {
     q.set("SEDIMENT_WORD", {1}, word("ON"));
     q.set("SED_INITIAL", {1}, 1.0);
     q.set("KINETICS_INTERVAL", {}, 2);
+    q.set("MASS_BALANCE_WORD", {1}, word("ON"));
     write_still_water_deck(dir.path(), plan);
     std::string console;
     EXPECT_EQ(run_zv(dir, console), 0) << console;
     EXPECT_NE(console.find("Normal termination"), std::string::npos) << console;
     EXPECT_FALSE(dir.exists("zv.err")) << dir.get("zv.err");
+
+    // The mass balance of every active constituent closes: the mass of the
+    // cells against the mass at the start and every kinetic source since.
+    const auto m = run_in_process(dir);
+    const Constituents& c = m->con;
+    ASSERT_GE(c.N_ACTIVE, 10);
+    for (std::int32_t n = 1; n <= c.N_ACTIVE; ++n) {
+        const std::int32_t jc = c.ACTIVE_INDEX(n);
+        const double cells = m->bal.CMBRS(jc, 1), accounts = m->bal.CMBRT(jc, 1);
+        EXPECT_LE(std::abs(cells - accounts), 1e-12 * std::max(std::abs(cells), std::abs(accounts)))
+            << c.CONST_SHORT_NAME(jc).view() << ": cells " << cells << ", accounts " << accounts;
+    }
 }
 
 // Coefficients the kinetics cannot use stop the run at start-up with a
