@@ -97,8 +97,7 @@ void probed_time_step(Model& m, const StageProbes& probes) {
     heat_pass(m);
     constituent_pass(m);
     if (probes.before_layers) probes.before_layers(m);
-    layer_and_segment_addition(m);
-    layer_and_segment_subtraction(m);
+    layer_and_segment_changes(m);
     if (probes.after_layers) probes.after_layers(m);
     balances(m);
     end_of_step_update(m);

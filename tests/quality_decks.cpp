@@ -116,8 +116,7 @@ PassMeasure quality_step(Model& m, const std::filesystem::path& dir, const std::
             }
         }
     }
-    layer_and_segment_addition(m);
-    layer_and_segment_subtraction(m);
+    layer_and_segment_changes(m);
     balances(m);
     end_of_step_update(m);
     time_advance(m, interval.fraction);

@@ -44,12 +44,13 @@ void constituent_pass(Model& m) { constituent_pass_of_step(m); }
 // switches, and the volume warning of the run.
 void balances(Model& m) { volume_energy_mass_balances(m); }
 
-// The layer stage runs waterbody by waterbody: the decision, the layers and
-// segments added, then those given up, before the next waterbody; so the
-// addition stage runs both loops of each waterbody, and the subtraction
-// stage, after the last waterbody, re-links the downstream connections.
-void layer_and_segment_addition(Model& m) { layer_changes_of_waterbodies(m); }
-void layer_and_segment_subtraction(Model& m) { relink_downstream_connections(m); }
+// Waterbody by waterbody: the decision, the layers and segments added, then
+// those given up, before the next waterbody; after the last, the re-linking
+// of the downstream connections.
+void layer_and_segment_changes(Model& m) {
+    layer_changes_of_waterbodies(m);
+    relink_downstream_connections(m);
+}
 
 // Evaporation, precipitation, inflow points, distributed tributaries,
 // withdrawals and internal-head volumes, branch by branch into

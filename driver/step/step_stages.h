@@ -30,10 +30,10 @@ void layer_depths(Model& m);
 void heat_pass(Model& m);
 // Kinetics, loads and transport of the active constituents.
 void constituent_pass(Model& m);
-// New surface layers and new upstream segments of a rising surface.
-void layer_and_segment_addition(Model& m);
-// Surface layers and segments lost by a falling surface, and re-linking.
-void layer_and_segment_subtraction(Model& m);
+// The surface layer and the upstream segments following the water: layers
+// and segments added by a rising surface and given up by a falling one,
+// then the re-linking of the downstream connections.
+void layer_and_segment_changes(Model& m);
 // Volume, energy and mass balances.
 void balances(Model& m);
 

@@ -124,8 +124,7 @@ void step_after_inputs(Model& m, StepAttempt attempt) {
     layer_depths(m);
     heat_pass(m);
     constituent_pass(m);
-    layer_and_segment_addition(m);
-    layer_and_segment_subtraction(m);
+    layer_and_segment_changes(m);
     balances(m);
 
     end_of_step_update(m);
