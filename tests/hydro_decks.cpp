@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -57,6 +58,7 @@ struct CaseSpec {
     std::vector<int> fed_by;                             // per branch
     std::vector<double> temperature;                     // per waterbody
     FlowTransfer transfer;
+    std::function<void(DeckPlan&)> adjust;  // last changes to the control plan
 
     double temperature_of(int w) const {
         return w <= static_cast<int>(temperature.size()) ? temperature[static_cast<std::size_t>(w - 1)]
@@ -229,6 +231,7 @@ DeckPlan control_plan(const CaseSpec& c) {
     p.set_all("SCREEN_FREQ", 1.0);
     if (!c.console_line) p.set_all("SCREEN_WORD", word("OFF"));
     if (c.vector_file) p.set_all("VECTOR_FREQ", c.run.vector_interval);
+    if (c.adjust) c.adjust(p);
     return p;
 }
 
@@ -449,6 +452,7 @@ HydroDeck write_flow_deck(const fs::path& dir, const FlowPlan& plan) {
     c.fed_by = plan.fed_by;
     c.temperature = plan.temperature;
     c.transfer = plan.transfer;
+    c.adjust = plan.adjust;
     c.vector_file = plan.run.vector_interval > 0.0;
     for (int b = 1; b <= plan.waterbodies; ++b) {
         const int f = c.fed_by_of(b);

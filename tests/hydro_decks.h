@@ -31,6 +31,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,9 @@ struct FlowPlan {
     std::vector<int> fed_by;                           // per branch: the feeding branch, 0 none
     std::vector<double> temperature;                   // per waterbody
     FlowTransfer transfer;
+    // Last changes to the control plan before it is written (hydraulic
+    // elements, for one); the series files follow the changed plan.
+    std::function<void(DeckPlan&)> adjust;
 };
 HydroDeck write_flow_deck(const std::filesystem::path& dir, const FlowPlan& plan);
 

@@ -1,0 +1,60 @@
+// Decks for the tests of the hydraulic elements: two flat, closed basins
+// (waterbodies of one branch each, 5 segments of 200 m, 10 layers of 1 m,
+// 20 m wide, the surface 0.05 m below the top of layer 2), joined by
+// nothing but the elements the plan names. Every element joins the middle
+// segment of basin 1 (its first end) to the middle segment of basin 2 (its
+// second end) and takes and gives its water as a tributary and a lateral
+// withdrawal; the gate opening is that of the deck's gate series.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "hydro_decks.h"
+
+namespace zv::test {
+
+struct DeckPump {
+    bool from_first = true;  // basin 1 to basin 2; false: basin 2 to basin 1
+    double first_day = 1.0, end_day = 2.0;
+    double on_level = 0.0, off_level = 0.0;  // m
+    double flow = 0.1;                       // m3/s
+};
+
+struct DeckPipe {
+    double diameter = 0.5, length = 20.0;
+    double invert_above_bed = 0.5;  // m, both ends
+    double manning = 0.013, loss = 1.5;
+};
+
+// Free laws only: a spillway Q = a (h)^b over the crest, a gate
+// Q = a h^b B^g over the sill (h the head over the tail water once it
+// covers the crest or sill).
+struct DeckSpillway {
+    double crest = 0.0;  // m
+    double coef = 0.5, exponent = 1.5;
+};
+struct DeckGate {
+    double sill = 0.0;  // m
+    double coef = 0.5, head_exponent = 0.5, opening_exponent = 1.0;
+};
+
+struct ElementPlan {
+    RunSpan run{.days = 0.3, .step_max = 60.0, .vector_interval = 0.0};
+    std::vector<DeckPump> pumps;
+    std::optional<DeckPipe> pipe;
+    std::optional<DeckSpillway> spillway;
+    std::optional<DeckGate> gate;
+};
+
+inline constexpr double kBasinBed = 100.0;     // m
+inline constexpr double kBasinSurface = 109.95;  // m, initial surface of both basins
+inline constexpr int kBasinSegments = 5;
+inline constexpr double kBasinArea = 5 * 200.0 * 20.0;  // m2 of surface of each basin
+
+HydroDeck write_element_deck(const std::filesystem::path& dir, const ElementPlan& plan);
+
+// The middle segment of basin w (1 or 2).
+int element_segment(const HydroDeck& d, int w);
+
+}  // namespace zv::test

@@ -1,0 +1,273 @@
+// Hydraulic elements in running models: two closed basins joined only by
+// pumps, a pipe, a spillway or a gate, stepped in the test's own process so
+// that every accepted step can be read. The basins are separate waterbodies
+// of one branch each; nothing else moves water, so the total volume of the
+// two must stay what it was, and each element's flow must be that of its
+// rule at the levels the step started from.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "driver/startup/startup.h"
+#include "driver/state/model.h"
+#include "driver/step/time_loop.h"
+#include "element_decks.h"
+#include "inputs/input_series.h"
+#include "input_file_writers.h"
+#include "temp_dir.h"
+
+namespace zv::test {
+namespace {
+
+std::unique_ptr<Model> start(const TempDir& dir) {
+    ScopedCurrentDir here(dir.path());
+    auto m = std::make_unique<Model>();
+    start_up(*m);
+    return m;
+}
+
+void run_steps(const TempDir& dir, const std::function<void(const Model&, double)>& after_step,
+               const std::function<void(const Model&)>& at_start = {}) {
+    ScopedCurrentDir here(dir.path());
+    auto m = std::make_unique<Model>();
+    start_up(*m);
+    if (at_start) at_start(*m);
+    while (!m->run.RUN_FINISHED) {
+        const double before = m->run.ELAPSED_SEC;
+        time_step(*m);
+        after_step(*m, m->run.ELAPSED_SEC - before);
+    }
+}
+
+// Surface of segment i of branch jb (waterbody jb).
+double level(const Model& m, int jb, int i) {
+    const Grid& g = m.grid;
+    return g.LAYER_ELEVATION(g.KTWB(jb), i) - m.hyd.Z(i) * g.BR_SLOPE_FACTOR(jb);
+}
+
+// Mean surface of the active segments of branch jb.
+double mean_level(const Model& m, int jb) {
+    const Grid& g = m.grid;
+    double s = 0.0;
+    for (int i = g.CUS(jb); i <= g.BR_LAST_SEG(jb); ++i) s += level(m, jb, i);
+    return s / (g.BR_LAST_SEG(jb) - g.CUS(jb) + 1);
+}
+
+// Water gained by branch jb since the surface deviations z0, summed from the
+// differences of Z (the surface stays inside layer 2 of constant width).
+double volume_gain(const Model& m, int jb, const std::vector<double>& z0) {
+    const Grid& g = m.grid;
+    const int kt = g.KTWB(jb);
+    double v = 0.0;
+    for (int i = g.CUS(jb); i <= g.BR_LAST_SEG(jb); ++i)
+        v += g.SEG_LENGTH(i) * g.CELL_WIDTH(kt, i) * (z0[static_cast<std::size_t>(i)] - m.hyd.Z(i));
+    return v;
+}
+
+std::vector<double> surface_of(const Model& m) {
+    std::vector<double> z = {0.0};
+    z.insert(z.end(), m.hyd.Z.begin(), m.hyd.Z.end());
+    return z;
+}
+
+// A pump draining basin 1 into basin 2 runs exactly on the steps whose
+// intake level (at the start of the step) stands above its off level and
+// at or above its on level; it stops once basin 1 has fallen to the higher
+// of the two, and what it takes from basin 1 arrives in basin 2.
+TEST(ElementDecks, PumpRunsBetweenItsLevelsAndMovesItsFlow) {
+    struct Case {
+        const char* what;
+        double on, off;
+    };
+    const Case cases[] = {{"on level the higher", kBasinSurface - 0.01, kBasinSurface - 0.03},
+                          {"off level the higher", kBasinSurface - 0.03, kBasinSurface - 0.01}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ElementPlan plan;
+        plan.run.days = 0.2;
+        plan.pumps = {DeckPump{.on_level = c.on, .off_level = c.off, .flow = 0.1}};
+        TempDir dir;
+        const HydroDeck d = write_element_deck(dir.path(), plan);
+        const int s1 = element_segment(d, 1);
+        std::vector<double> z0;
+        double intake = 0.0, pumped = 0.0;
+        int on_steps = 0, off_steps = 0;
+        double worst = 0.0;
+        run_steps(
+            dir,
+            [&](const Model& m, double dlt) {
+                const bool ran = m.bnd.NOUTFLOW_ACTIVE == 1;
+                EXPECT_EQ(ran, intake > c.off && intake >= c.on) << "day " << m.run.JDAY << " level " << intake;
+                if (ran) {
+                    EXPECT_EQ(m.bnd.QWD(1), 0.1);
+                    pumped += 0.1 * dlt;
+                    ++on_steps;
+                } else {
+                    ++off_steps;
+                }
+                intake = level(m, 1, s1);
+                const double out = -volume_gain(m, 1, z0), in = volume_gain(m, 2, z0);
+                if (pumped > 0.0) {
+                    worst = std::max(worst, std::abs(out - pumped) / pumped);
+                    worst = std::max(worst, std::abs(in - pumped) / pumped);
+                }
+            },
+            [&](const Model& m) {
+                z0 = surface_of(m);
+                intake = level(m, 1, s1);
+                EXPECT_NEAR(intake, kBasinSurface, 1e-9);
+            });
+        EXPECT_GT(on_steps, 10);
+        EXPECT_GT(off_steps, 10);
+        EXPECT_LE(worst, 1e-12);
+        // About 0.01 m over 20000 m2 went across before the higher level stopped it.
+        EXPECT_NEAR(pumped, 0.01 * kBasinArea, 60.0);
+    }
+}
+
+// A pump lifts basin 2 above basin 1 for an hour; the pipe between their
+// middle segments then brings the two levels together, moving back what the
+// pump moved, with the total volume unchanged.
+TEST(ElementDecks, PipeBetweenTwoBasinsEqualisesTheirLevels) {
+    ElementPlan plan;
+    plan.run.days = 0.5;
+    plan.pumps = {DeckPump{.first_day = 1.0, .end_day = 1.0 + 1.0 / 24.0, .on_level = 0.0, .off_level = 0.0,
+                           .flow = 0.2}};
+    plan.pipe = DeckPipe{};
+    TempDir dir;
+    write_element_deck(dir.path(), plan);
+    std::vector<double> z0;
+    double largest = 0.0, moved = 0.0, worst = 0.0, last = 0.0;
+    bool reversed = false;
+    run_steps(
+        dir,
+        [&](const Model& m, double dlt) {
+            const double q = m.elem.CULVERT_FLOW(1);
+            ASSERT_TRUE(std::isfinite(q));
+            if (q < 0.0) reversed = true;
+            moved += std::abs(q) * dlt + (m.bnd.NOUTFLOW_ACTIVE == 2 ? 0.2 * dlt : 0.0);
+            const double diff = mean_level(m, 2) - mean_level(m, 1);
+            largest = std::max(largest, diff);
+            last = diff;
+            const double total = volume_gain(m, 1, z0) + volume_gain(m, 2, z0);
+            if (moved > 0.0) worst = std::max(worst, std::abs(total) / moved);
+        },
+        [&](const Model& m) { z0 = surface_of(m); });
+    EXPECT_TRUE(reversed) << "the pipe runs from basin 2 back to basin 1";
+    EXPECT_GT(largest, 0.01);
+    EXPECT_LT(std::abs(last), 0.02 * largest) << "levels after half a day, largest difference " << largest;
+    EXPECT_LE(worst, 1e-12);
+}
+
+// Two pumps raise basin 2 above basin 1 and then basin 1 above basin 2. A
+// spillway and a gate join the basins with crest and sill below the water:
+// their flows are those of their free laws at the levels each step started
+// from, Q = a sign(h) |h|^b (x B for the gate, B its opening), h = HU - HD; they
+// run from the higher basin to the lower and turn when the levels do, and
+// the total volume stays put.
+TEST(ElementDecks, GateAndSpillwayPassTheFlowOfTheirLaws) {
+    ElementPlan plan;
+    plan.run.days = 0.25;
+    plan.pumps = {DeckPump{.from_first = true, .first_day = 1.0, .end_day = 1.05, .flow = 0.2},
+                  DeckPump{.from_first = false, .first_day = 1.05, .end_day = 1.15, .flow = 0.2}};
+    plan.spillway = DeckSpillway{.crest = kBasinBed + 1.0, .coef = 0.5, .exponent = 1.5};
+    plan.gate = DeckGate{.sill = kBasinBed + 1.0, .coef = 0.3, .head_exponent = 0.5, .opening_exponent = 1.0};
+    TempDir dir;
+    const HydroDeck d = write_element_deck(dir.path(), plan);
+    const int s1 = element_segment(d, 1), s2 = element_segment(d, 2);
+    std::vector<double> z0;
+    double hu = 0.0, hd = 0.0, moved = 0.0, worst = 0.0;
+    int forward = 0, backward = 0;
+    run_steps(
+        dir,
+        [&](const Model& m, double dlt) {
+            const double h = hu - hd;
+            const double sign = h < 0.0 ? -1.0 : 1.0;
+            const double spill = 0.5 * sign * std::pow(std::abs(h), 1.5);
+            const double opening = m.elem.GATE_SERIES(1);  // the series' opening of the step
+            EXPECT_GT(opening, 0.0);
+            const double gate = 0.3 * sign * std::pow(std::abs(h), 0.5) * opening;
+            EXPECT_NEAR(m.elem.SPILLWAY_FLOW(1), spill, 1e-12 * std::abs(spill) + 1e-300) << m.run.JDAY;
+            EXPECT_NEAR(m.elem.GATE_FLOW(1), gate, 1e-12 * std::abs(gate) + 1e-300) << m.run.JDAY;
+            if (h > 1e-4) ++forward;
+            if (h < -1e-4) ++backward;
+            moved += (std::abs(m.elem.SPILLWAY_FLOW(1)) + std::abs(m.elem.GATE_FLOW(1)) + 0.2) * dlt;
+            worst = std::max(worst, std::abs(volume_gain(m, 1, z0) + volume_gain(m, 2, z0)) / moved);
+            hu = level(m, 1, s1);
+            hd = level(m, 2, s2);
+        },
+        [&](const Model& m) {
+            z0 = surface_of(m);
+            hu = level(m, 1, s1);
+            hd = level(m, 2, s2);
+        });
+    EXPECT_GT(forward, 10);
+    EXPECT_GT(backward, 10);
+    EXPECT_LE(worst, 1e-12);
+}
+
+// The first step of a run with a pipe, rejected once while the culvert makes
+// its first solve (a velocity of 10 m/s forced into the first attempt), is
+// repeated with the shorter step from the culvert state before the attempt:
+// no NaN, and the state after the step has the same bits as that of a run
+// started with the shorter step.
+double g_repeat_dlt = 0.0;
+int g_attempts = 0;
+void attempt_rejected_once(Model& m) {
+    step_attempt(m);
+    if (++g_attempts == 1) {
+        m.hyd.U(m.grid.KTWB(1), m.grid.CUS(1)) = 10.0;
+    } else {
+        g_repeat_dlt = m.run.DLT;
+    }
+}
+
+TEST(ElementDecks, RejectedFirstStepWithAPipeRepeatsFromTheSavedCulvert) {
+    ElementPlan plan;
+    plan.run.days = 0.1;
+    plan.pumps = {DeckPump{.flow = 0.2}};
+    plan.pipe = DeckPipe{};
+    TempDir dir;
+    write_element_deck(dir.path(), plan);
+
+    auto a = start(dir);
+    g_attempts = 0;
+    {
+        ScopedCurrentDir here(dir.path());
+        RunControl& r = a->run;
+        if (r.JDAY >= r.NEXT_INPUT_DAY) ADVANCE_INPUT_SERIES(*a, r.NEXT_INPUT_DAY);
+        INTERPOLATE_INPUT_SERIES(*a);
+        step_after_inputs(*a, attempt_rejected_once);
+    }
+    ASSERT_EQ(a->run.NV, 1);
+    ASSERT_GT(g_repeat_dlt, 0.0);
+    ASSERT_LT(g_repeat_dlt, 60.0);
+    ASSERT_TRUE(std::isfinite(a->elem.CULVERT_FLOW(1)));
+
+    auto b = start(dir);
+    b->run.DLT = g_repeat_dlt;
+    {
+        ScopedCurrentDir here(dir.path());
+        time_step(*b);
+    }
+    ASSERT_EQ(b->run.NV, 0);
+    const HydraulicElements &ea = a->elem, &eb = b->elem;
+    EXPECT_TRUE(same_bits(ea.CULVERT_FLOW(1), eb.CULVERT_FLOW(1)));
+    for (int row = 1; row <= 7; ++row) {
+        EXPECT_TRUE(same_bits(ea.CULVERT_DEPTH(row, 1), eb.CULVERT_DEPTH(row, 1))) << row;
+        EXPECT_TRUE(same_bits(ea.CULVERT_VELOCITY(row, 1), eb.CULVERT_VELOCITY(row, 1))) << row;
+        EXPECT_TRUE(same_bits(ea.CULVERT_VELOCITY_OLD(row, 1), eb.CULVERT_VELOCITY_OLD(row, 1))) << row;
+    }
+    for (int i = 1; i <= a->dim.NSEGMENT; ++i) {
+        EXPECT_TRUE(same_bits(a->hyd.Z(i), b->hyd.Z(i))) << i;
+        for (int k = 1; k <= a->dim.NLAYER; ++k) EXPECT_TRUE(same_bits(a->hyd.U(k, i), b->hyd.U(k, i))) << k << " " << i;
+    }
+    EXPECT_EQ(a->culvert.CULVERT_FIRST(1), false);
+    EXPECT_TRUE(same_bits(a->culvert.CULVERT_MAX_SPEED(1), b->culvert.CULVERT_MAX_SPEED(1)));
+}
+
+}  // namespace
+}  // namespace zv::test
