@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "driver/startup/startup.h"
@@ -267,6 +268,34 @@ TEST(ElementDecks, RejectedFirstStepWithAPipeRepeatsFromTheSavedCulvert) {
     }
     EXPECT_EQ(a->culvert.CULVERT_FIRST(1), false);
     EXPECT_TRUE(same_bits(a->culvert.CULVERT_MAX_SPEED(1), b->culvert.CULVERT_MAX_SPEED(1)));
+}
+
+// One element of each family between the two basins: the run ends
+// normally, in the test's process (the total volume unchanged) and as the
+// program itself.
+TEST(ElementDecks, OneOfEachFamilyRunsToNormalTermination) {
+    ElementPlan plan;
+    plan.run.days = 0.2;
+    plan.pumps = {DeckPump{.first_day = 1.0, .end_day = 1.05, .flow = 0.2}};
+    plan.pipe = DeckPipe{};
+    plan.spillway = DeckSpillway{.crest = kBasinBed + 1.0};
+    plan.gate = DeckGate{.sill = kBasinBed + 1.0};
+    TempDir dir;
+    write_element_deck(dir.path(), plan);
+    std::vector<double> z0;
+    double moved = 0.0, worst = 0.0;
+    run_steps(
+        dir,
+        [&](const Model& m, double dlt) {
+            const HydraulicElements& e = m.elem;
+            moved += (0.2 + std::abs(e.CULVERT_FLOW(1)) + std::abs(e.SPILLWAY_FLOW(1)) + std::abs(e.GATE_FLOW(1))) * dlt;
+            worst = std::max(worst, std::abs(volume_gain(m, 1, z0) + volume_gain(m, 2, z0)) / moved);
+        },
+        [&](const Model& m) { z0 = surface_of(m); });
+    EXPECT_LE(worst, 1e-12);
+    std::string console;
+    EXPECT_EQ(run_zv(dir, console), 0) << console;
+    EXPECT_NE(console.find("Normal termination"), std::string::npos) << console;
 }
 
 }  // namespace
