@@ -39,7 +39,7 @@ HydroDeck write_element_deck(const std::filesystem::path& dir, const ElementPlan
             d.set("CR031_1", {1}, s1);
             d.set("CR031_2", {1}, s2);
             d.set("CR031_3", {1}, kBasinBed + c.invert_above_bed);
-            d.set("CR031_4", {1}, kBasinBed + c.invert_above_bed);
+            d.set("CR031_4", {1}, kBasinBed + c.invert_above_bed - c.drop);
             d.set("CR031_5", {1}, c.diameter);
             d.set("CR031_6", {1}, c.length);
             d.set("CR031_7", {1}, c.manning);

@@ -23,7 +23,8 @@ struct DeckPump {
 
 struct DeckPipe {
     double diameter = 0.5, length = 20.0;
-    double invert_above_bed = 0.5;  // m, both ends
+    double invert_above_bed = 0.5;  // m, at the first end
+    double drop = 0.0;              // m, of the second end's invert below the first's
     double manning = 0.013, loss = 1.5;
 };
 

@@ -298,5 +298,30 @@ TEST(ElementDecks, OneOfEachFamilyRunsToNormalTermination) {
     EXPECT_NE(console.find("Normal termination"), std::string::npos) << console;
 }
 
+// Records that make a pipe's formulas meaningless stop the run at start-up,
+// naming the control record and the pipe.
+TEST(ElementDecks, MeaninglessPipeRecordsStopTheRunAtStartUp) {
+    struct Case {
+        const char* what;
+        double length, drop;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"zero length", 0.0, 0.0, "Control record R031: pipe 1: the length must be greater than 0"},
+        {"drop larger than the length", 2.0, 3.0,
+         "Control record R031: pipe 1: the drop between the inverts is larger than the length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ElementPlan plan;
+        plan.pipe = DeckPipe{.length = c.length, .drop = c.drop};
+        TempDir dir;
+        write_element_deck(dir.path(), plan);
+        std::string console;
+        EXPECT_NE(run_zv(dir, console), 0) << console;
+        EXPECT_NE(console.find(c.message), std::string::npos) << console;
+    }
+}
+
 }  // namespace
 }  // namespace zv::test
