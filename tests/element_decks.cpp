@@ -68,6 +68,7 @@ HydroDeck write_element_deck(const std::filesystem::path& dir, const ElementPlan
             d.set("CR038_9", {1}, 0.0);
             d.set("CR039_1", {1}, 0.0);
         }
+        if (plan.more) plan.more(d);
     };
     return write_flow_deck(dir, p);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "hydro_decks.h"
@@ -46,6 +47,7 @@ struct ElementPlan {
     std::optional<DeckPipe> pipe;
     std::optional<DeckSpillway> spillway;
     std::optional<DeckGate> gate;
+    std::function<void(DeckPlan&)> more;  // further changes to the control plan
 };
 
 inline constexpr double kBasinBed = 100.0;     // m

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <functional>
+#include <array>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -280,8 +282,17 @@ TEST(ElementDecks, OneOfEachFamilyRunsToNormalTermination) {
     plan.pipe = DeckPipe{};
     plan.spillway = DeckSpillway{.crest = kBasinBed + 1.0};
     plan.gate = DeckGate{.sill = kBasinBed + 1.0};
+    plan.more = [](DeckPlan& d) {
+        d.set("WITHDRAWAL_OUT_WORD", {}, word("ON"));
+        d.set("NWITHDRAWAL_OUT", {}, 2);
+        d.set("WITHDRAWAL_OUT_SEGS", {1}, 4);
+        d.set("WITHDRAWAL_OUT_SEGS", {2}, 11);
+        d.set("WITHDRAWAL_OUT_FREQ", {1}, 0.01);
+    };
     TempDir dir;
-    write_element_deck(dir.path(), plan);
+    const HydroDeck d = write_element_deck(dir.path(), plan);
+    ASSERT_EQ(element_segment(d, 1), 4);
+    ASSERT_EQ(element_segment(d, 2), 11);
     std::vector<double> z0;
     double moved = 0.0, worst = 0.0;
     run_steps(
@@ -296,6 +307,29 @@ TEST(ElementDecks, OneOfEachFamilyRunsToNormalTermination) {
     std::string console;
     EXPECT_EQ(run_zv(dir, console), 0) << console;
     EXPECT_NE(console.find("Normal termination"), std::string::npos) << console;
+    // The withdrawal outputs show the element water leaving each end: the
+    // pump's 0.2 m3/s at segment 4 while it runs, the return flow of the
+    // pipe, spillway and gate at segment 11 once basin 2 stands higher.
+    const auto flows = [&](const char* name) {
+        std::istringstream in(dir.get(name));
+        std::string line;
+        std::vector<std::array<double, 2>> rows;
+        for (int n = 0; std::getline(in, line); ++n) {
+            if (n < 3) continue;
+            std::istringstream cells(line);
+            std::array<double, 2> r{};
+            if (cells >> r[0] >> r[1]) rows.push_back(r);
+        }
+        return rows;
+    };
+    const auto at4 = flows("qwo_4.opt"), at11 = flows("qwo_11.opt");
+    ASSERT_EQ(at4.size(), 21u);
+    ASSERT_EQ(at11.size(), 21u);
+    EXPECT_EQ(at4[0][1], 0.2);
+    EXPECT_EQ(at4[10][1], 0.0);
+    double largest_return = 0.0;
+    for (const auto& r : at11) largest_return = std::max(largest_return, r[1]);
+    EXPECT_GE(largest_return, 0.1);
 }
 
 // Records that make a pipe's formulas meaningless stop the run at start-up,
