@@ -357,5 +357,85 @@ TEST(ElementDecks, MeaninglessPipeRecordsStopTheRunAtStartUp) {
     }
 }
 
+// Dissolved oxygen below a spillway. A pump lifts basin 1 above basin 2,
+// the spillway returns water from basin 1 to basin 2 as a tributary, and the
+// tributary's oxygen is that below the spillway, by hand from the oxygen of
+// the water drawn (uniform, 4 g/m3), the temperature (10 C) and the
+// saturation SAT = exp(7.7117 - 1.31403 ln(55.93)) x (1 - 2.2573e-5 E)^5.25
+// at the surface E of the giving segment:
+//   weir aeration, A = B = 1, fall H = 1 m:
+//     r = 1 + 0.38 x 0.89 x 1.46 = 1.493772, DO = SAT - (SAT - 4) / r;
+//   linear TDG, A = 0, B = 120: DO = 1.2 SAT.
+// Either way the water moves toward (or past) saturation, and the
+// withdrawal point is marked for the spillway's gas transfer.
+TEST(ElementDecks, OxygenBelowASpillwayFollowsItsGasTransferEquation) {
+    struct Case {
+        const char* what;
+        int equation;
+        double a, b, c;
+        double (*below)(double sat);
+    };
+    const Case cases[] = {
+        {"weir aeration", 3, 1.0, 1.0, 1.0,
+         [](double sat) { return sat - (sat - 4.0) / (1.0 + 0.38 * 1.0 * 1.0 * 1.0 * (1.0 - 0.11) * (1.0 + 0.046 * 10.0)); }},
+        {"linear total dissolved gas", 1, 0.0, 120.0, 0.0, [](double sat) { return 1.2 * sat; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int ido = 0;
+        ElementPlan plan;
+        plan.run.days = 0.1;
+        plan.pumps = {DeckPump{.from_first = false, .first_day = 1.0, .end_day = 1.03, .flow = 0.2}};
+        plan.spillway = DeckSpillway{.crest = kBasinBed + 1.0};
+        plan.more = [&](DeckPlan& d) {
+            d.constituents = true;
+            if (ido == 0) return;
+            d.set("CONST_ACTIVE_SWITCH", {ido}, word("ON"));
+            d.set("CONST_INITIAL", {ido, 1}, 4.0);
+            d.set("CONST_INITIAL", {ido, 2}, 4.0);
+            d.set("CR037_1", {1}, word("ON"));
+            d.set("CR037_2", {1}, c.equation);
+            d.set("CR037_3", {1}, c.a);
+            d.set("CR037_4", {1}, c.b);
+            d.set("CR037_5", {1}, c.c);
+        };
+        TempDir dir;
+        write_element_deck(dir.path(), plan);
+        ido = start(dir)->idx.IDX_DO;
+        ASSERT_GT(ido, 0);
+        const HydroDeck d = write_element_deck(dir.path(), plan);
+        const int s1 = element_segment(d, 1);
+        double e = 0.0;
+        int checked = 0;
+        run_steps(
+            dir,
+            [&](const Model& m, double) {
+                ASSERT_EQ(m.con.CONST_ACTIVE_SWITCH(ido), Text<8>("      ON"));
+                if (m.elem.SPILLWAY_FLOW(1) > 0.0) {
+                    // The spillway's points are the last of the pass (the pump's,
+                    // while it runs, come first).
+                    const int t = m.bnd.NINFLOW_ACTIVE, n = m.bnd.NOUTFLOW_ACTIVE;
+                    ASSERT_EQ(t, n);
+                    const double pf = std::pow(1.0 - 2.257336343115124e-05 * e, 5.25);
+                    const double sat = std::exp(7.7117 - 1.31403 * std::log(10.0 + 45.93)) * pf;
+                    const double expected = c.below(sat);
+                    EXPECT_NEAR(m.bnd.CTR(ido, t), expected, 1e-12 * expected) << m.run.JDAY;
+                    EXPECT_GT(m.bnd.CTR(ido, t), 4.0);
+                    EXPECT_TRUE(m.bnd.SPILLWAY_GAS_AT_WD(n, 1));
+                    if (n == 2) {
+                        EXPECT_FALSE(m.bnd.SPILLWAY_GAS_AT_WD(1, 1));
+                    }
+                    ++checked;
+                }
+                e = level(m, 1, s1);
+            },
+            [&](const Model& m) {
+                e = level(m, 1, s1);
+                EXPECT_EQ(m.con.CONC(2, s1, ido), 4.0);
+            });
+        EXPECT_GT(checked, 10);
+    }
+}
+
 }  // namespace
 }  // namespace zv::test

@@ -256,9 +256,9 @@ void place_forward(Model& m, const Element& el) {
             STRUCTURE_GAS_TRANSFER(m, el.gas_type, el.number, bd.TTR(t), oxygen);
         }
         if (el.gas_type == 0)
-            bd.SPILLWAY_GAS_AT_WD(el.number, n) = true;
+            bd.SPILLWAY_GAS_AT_WD(n, el.number) = true;
         else
-            bd.GATE_GAS_AT_WD(el.number, n) = true;
+            bd.GATE_GAS_AT_WD(n, el.number) = true;
     }
 }
 
