@@ -166,9 +166,70 @@ TEST(CulvertDriver, EndControl) {
     EXPECT_FALSE(reverse.at_down);
     EXPECT_LT(reverse.up, 1.0 + 1.0);
     EXPECT_EQ(reverse.down, 1.8);
+    // A flow the full section cannot carry critically has no root: the
+    // search returns a point about 78 diameters up, which as the outfall's
+    // level would drive the flow back up the barrel; the driver holds it at
+    // the crown.
+    const zv::EndControl flood = zv::culvert_end_control(b, 2.0, zv::free_outfall_level(0.5), 100.0);
+    EXPECT_TRUE(flood.critical);
+    EXPECT_EQ(flood.down, 0.5 + 1.0);
+    EXPECT_GT(zv::CULVERT_CRITICAL_DEPTH(100.0, 1.0), 70.0);
     // The outfall of an invert below -1 m is the invert itself, not -1 m.
     EXPECT_EQ(zv::free_outfall_level(-3.0), -3.0);
     EXPECT_EQ(zv::free_outfall_level(0.5), -1.0);
 }
 
 }  // namespace
+
+#include "driver/state/model.h"
+#include "input_file_writers.h"
+#include "model_fixture.h"
+#include "temp_dir.h"
+
+namespace zv::test {
+namespace {
+
+// A frictionless level barrel between a deep upstream end (0.9 m) and an
+// almost empty downstream end (0.001 m), stepped at 10 s, several times its
+// Courant step: the third sub-step brings a depth to 0 or below, all three
+// depths are replaced by the straight line between the end depths,
+// 0.9 - k (10)(0.899) / 40 = 0.67525, 0.4505, 0.22575 at node 2k, and the
+// sub-step writes one line to "culvert.wrn", which is opened once and stays
+// open for the next warning (the fifth sub-step; the fourth, started from
+// the line, keeps its depths positive).
+TEST(CulvertWarnings, NonPositiveDepthsAreSmoothedAndReported) {
+    Dimensions counts;
+    counts.NWBODY = 1;
+    counts.NBRANCH = 1;
+    counts.NSEGMENT = 4;
+    counts.NLAYER = 3;
+    counts.NFAMP = 1;
+    auto m = allocated_model(counts);
+    CulvertArrays& s = m->culvert;
+    s.CULVERT_DIAMETER = 1.0;
+    s.CULVERT_LENGTH = 30.0;
+    HydraulicElements& e = m->elem;
+    TempDir dir;
+    ScopedCurrentDir here(dir.path());
+    double q = 0.0;
+    const double day[] = {12.5, 12.625, 12.75, 12.875, 13.0};
+    CULVERT_UNSTEADY_STEP(*m, 0.9, 0.001, q, 1, 10.0, day[0]);
+    EXPECT_TRUE(m->culvert_solver.CULVERT_WARN_OPEN_DUE);
+    CULVERT_UNSTEADY_STEP(*m, 0.9, 0.001, q, 1, 10.0, day[1]);
+    EXPECT_FALSE(m->units.is_open(CULVERT_WARNING_UNIT));
+    CULVERT_UNSTEADY_STEP(*m, 0.9, 0.001, q, 1, 10.0, day[2]);
+    EXPECT_TRUE(m->units.is_open(CULVERT_WARNING_UNIT));
+    EXPECT_FALSE(m->culvert_solver.CULVERT_WARN_OPEN_DUE);
+    const double line[] = {0.67525, 0.4505, 0.22575};
+    for (int k = 1; k <= 3; ++k) EXPECT_NEAR(e.CULVERT_DEPTH(2 * k, 1), line[k - 1], 1e-15) << k;
+    EXPECT_TRUE(std::isfinite(q));
+    CULVERT_UNSTEADY_STEP(*m, 0.9, 0.001, q, 1, 10.0, day[3]);
+    CULVERT_UNSTEADY_STEP(*m, 0.9, 0.001, q, 1, 10.0, day[4]);
+    m->units.close(CULVERT_WARNING_UNIT);
+    EXPECT_EQ(dir.get("culvert.wrn"),
+              "water levels for culvert   1 on Julian Day     12.750 are <= 0 - predictions have been smoothed\n"
+              "water levels for culvert   1 on Julian Day     13.000 are <= 0 - predictions have been smoothed\n");
+}
+
+}  // namespace
+}  // namespace zv::test

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/core/fatal.h"
 #include "driver/startup/startup.h"
 #include "driver/state/model.h"
 #include "driver/step/time_loop.h"
@@ -434,6 +435,41 @@ TEST(ElementDecks, OxygenBelowASpillwayFollowsItsGasTransferEquation) {
                 EXPECT_EQ(m.con.CONC(2, s1, ido), 4.0);
             });
         EXPECT_GT(checked, 10);
+    }
+}
+
+// The sub-steps of a pipe: a barrel at rest (speed 0) takes the whole step
+// in one sub-step; a speed that is not finite ends the run naming the
+// culvert, the day and the speed instead of looping without end (a huge
+// finite speed only makes one short sub-step: the solve sets the speed anew).
+TEST(ElementDecks, PipeSubStepsAreGuarded) {
+    ElementPlan plan;
+    plan.pumps = {DeckPump{.flow = 0.2}};
+    plan.pipe = DeckPipe{};
+    TempDir dir;
+    write_element_deck(dir.path(), plan);
+    ScopedCurrentDir here(dir.path());
+    {
+        auto m = start(dir);
+        time_step(*m);
+        m->culvert.CULVERT_MAX_SPEED(1) = 0.0;
+        const double dlt = m->run.DLT;
+        time_step(*m);
+        EXPECT_EQ(m->elem.CULVERT_LAST_SUBSTEP(1), dlt);
+        EXPECT_TRUE(std::isfinite(m->elem.CULVERT_FLOW(1)));
+    }
+    for (double speed : {std::nan(""), HUGE_VAL}) {
+        SCOPED_TRACE(speed);
+        auto m = start(dir);
+        time_step(*m);
+        m->culvert.CULVERT_MAX_SPEED(1) = speed;
+        try {
+            time_step(*m);
+            ADD_FAILURE() << "the step ran";
+        } catch (const FatalError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("Culvert 1 on day 1.001: barrel speed"), std::string::npos) << what;
+        }
     }
 }
 
