@@ -25,8 +25,11 @@ HydroDeck write_element_deck(const std::filesystem::path& dir, const ElementPlan
         d.NFAMG = plan.gate ? 1 : 0;
         for (int j = 1; j <= d.NFAMU; ++j) {
             const DeckPump& u = plan.pumps[static_cast<std::size_t>(j - 1)];
-            d.set("CR043_1", {j}, u.from_first ? s1 : s2);
-            d.set("CR043_2", {j}, u.from_first ? s2 : s1);
+            const int from = u.from_first ? 1 : 2, to = 3 - from;
+            const int first_of[] = {0, 2, kBasinSegments + 4};
+            d.set("CR043_1", {j}, u.at_outlet ? first_of[from] + kBasinSegments - 1 : (from == 1 ? s1 : s2));
+            d.set("CR043_2", {j}, u.into_first_segment ? first_of[to] : (to == 1 ? s1 : s2));
+            if (u.at_outlet) d.set("PUMP_END_WORD", {j}, "    DOWN");
             d.set("CR043_3", {j}, kBasinBed + 5.0);
             d.set("CR043_4", {j}, u.first_day);
             d.set("CR043_5", {j}, u.end_day);

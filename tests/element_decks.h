@@ -20,6 +20,12 @@ struct DeckPump {
     double first_day = 1.0, end_day = 2.0;
     double on_level = 0.0, off_level = 0.0;  // m
     double flow = 0.1;                       // m3/s
+    // The intake at the last segment of its basin under the end word
+    // "    DOWN" (an outlet structure there) rather than mid-basin.
+    bool at_outlet = false;
+    // The water delivered to the first segment of the other basin (joining
+    // its upstream inflow) rather than mid-basin.
+    bool into_first_segment = false;
 };
 
 struct DeckPipe {

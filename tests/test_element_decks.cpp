@@ -132,6 +132,44 @@ TEST(ElementDecks, PumpRunsBetweenItsLevelsAndMovesItsFlow) {
     }
 }
 
+// A pump placed as an outlet structure at the downstream end of basin 1
+// (end word "    DOWN" at its last segment), delivering mid-basin as a
+// tributary or to the first segment of basin 2, where it joins the
+// branch's upstream inflow: the branch outflow and the receiving inflow are
+// the pump's flow, and the water of the two basins stays what it was.
+TEST(ElementDecks, PumpAsAnOutletStructureFeedsTheOtherBasin) {
+    for (bool into_first : {false, true}) {
+        SCOPED_TRACE(into_first ? "into the first segment" : "mid-basin");
+        ElementPlan plan;
+        plan.run.days = 0.1;
+        plan.pumps = {DeckPump{.flow = 0.1, .at_outlet = true, .into_first_segment = into_first}};
+        TempDir dir;
+        write_element_deck(dir.path(), plan);
+        std::vector<double> z0;
+        double pumped = 0.0, worst = 0.0;
+        run_steps(
+            dir,
+            [&](const Model& m, double dlt) {
+                EXPECT_EQ(m.elem.NSTR_ACTIVE(1), 1);
+                EXPECT_EQ(m.bnd.NOUTFLOW_ACTIVE, 0);
+                EXPECT_NEAR(m.bnd.QOUT_TOTAL(1), 0.1, 1e-15);
+                EXPECT_EQ(m.bnd.NINFLOW_ACTIVE, into_first ? 0 : 1);
+                if (into_first) {
+                    EXPECT_NEAR(m.bnd.BR_STRUCTURE_INFLOW(2), 0.1, 1e-15);
+                    EXPECT_EQ(m.bnd.QIN(2), m.bnd.BR_STRUCTURE_INFLOW(2));
+                }
+                pumped += 0.1 * dlt;
+                worst = std::max(worst, std::abs(volume_gain(m, 1, z0) + pumped) / pumped);
+                worst = std::max(worst, std::abs(volume_gain(m, 2, z0) - pumped) / pumped);
+            },
+            [&](const Model& m) {
+                ASSERT_EQ(m.dim.NSTRUCTURE, 1);
+                z0 = surface_of(m);
+            });
+        EXPECT_LE(worst, 1e-12);
+    }
+}
+
 // A pump lifts basin 2 above basin 1 for an hour; the pipe between their
 // middle segments then brings the two levels together, moving back what the
 // pump moved, with the total volume unchanged.
