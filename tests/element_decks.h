@@ -33,22 +33,28 @@ struct DeckPipe {
     double invert_above_bed = 0.5;  // m, at the first end
     double drop = 0.0;              // m, of the second end's invert below the first's
     double manning = 0.013, loss = 1.5;
+    bool outfall = false;  // no second end: the water leaves the model
 };
 
+// The elevations of the pipe, the pump intake and the crest and sill are
+// given for the default bed (kBasinBed) and move with the plan's bed.
 // Free laws only: a spillway Q = a (h)^b over the crest, a gate
 // Q = a h^b B^g over the sill (h the head over the tail water once it
 // covers the crest or sill).
 struct DeckSpillway {
     double crest = 0.0;  // m
     double coef = 0.5, exponent = 1.5;
+    bool outfall = false;
 };
 struct DeckGate {
     double sill = 0.0;  // m
     double coef = 0.5, head_exponent = 0.5, opening_exponent = 1.0;
+    bool outfall = false;
 };
 
 struct ElementPlan {
     RunSpan run{.days = 0.3, .step_max = 60.0, .vector_interval = 0.0};
+    double bed = 100.0;  // m, bed of both basins; the surface starts 9.95 m above it
     std::vector<DeckPump> pumps;
     std::optional<DeckPipe> pipe;
     std::optional<DeckSpillway> spillway;
@@ -56,8 +62,8 @@ struct ElementPlan {
     std::function<void(DeckPlan&)> more;  // further changes to the control plan
 };
 
-inline constexpr double kBasinBed = 100.0;     // m
-inline constexpr double kBasinSurface = 109.95;  // m, initial surface of both basins
+inline constexpr double kBasinBed = 100.0;       // m, the default bed
+inline constexpr double kBasinSurface = 109.95;  // m, initial surface of both basins on that bed
 inline constexpr int kBasinSegments = 5;
 inline constexpr double kBasinArea = 5 * 200.0 * 20.0;  // m2 of surface of each basin
 

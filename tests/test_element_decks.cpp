@@ -476,6 +476,47 @@ TEST(ElementDecks, OxygenBelowASpillwayFollowsItsGasTransferEquation) {
     }
 }
 
+// Free outfalls in a basin whose bed lies 20 m below datum (surface at
+// -10.05 m): a pipe and a spillway with no second end only drain basin 1.
+// The outfall level of the pipe is its invert, not the fixed -1 m above
+// the water, and the spillway's head is taken over its crest (-11 m):
+// Q = 0.5 (HU + 11)^1.5, where the fixed -1 m would give a reverse flow of
+// 0.5 (-1 - HU)^1.5 that has nowhere to come from. Basin 1 loses exactly the
+// water of the two flows; basin 2 keeps its own.
+TEST(ElementDecks, FreeOutfallsBelowDatumOnlyDrain) {
+    ElementPlan plan;
+    plan.bed = -20.0;
+    plan.run.days = 0.1;
+    plan.pipe = DeckPipe{.outfall = true};
+    plan.spillway = DeckSpillway{.crest = kBasinBed + 9.0, .coef = 0.5, .exponent = 1.5, .outfall = true};
+    TempDir dir;
+    const HydroDeck d = write_element_deck(dir.path(), plan);
+    const int s1 = element_segment(d, 1);
+    std::vector<double> z0;
+    double hu = 0.0, drained = 0.0, worst = 0.0;
+    int steps = 0;
+    run_steps(
+        dir,
+        [&](const Model& m, double dlt) {
+            const double pipe = m.elem.CULVERT_FLOW(1), spill = m.elem.SPILLWAY_FLOW(1);
+            EXPECT_GT(pipe, 0.0) << m.run.JDAY;
+            const double expected = 0.5 * std::pow(hu + 11.0, 1.5);
+            EXPECT_NEAR(spill, expected, 1e-12 * expected) << m.run.JDAY;
+            drained += (pipe + spill) * dlt;
+            worst = std::max(worst, std::abs(volume_gain(m, 1, z0) + drained) / drained);
+            EXPECT_LE(std::abs(volume_gain(m, 2, z0)), 1e-12 * drained);
+            hu = level(m, 1, s1);
+            ++steps;
+        },
+        [&](const Model& m) {
+            z0 = surface_of(m);
+            hu = level(m, 1, s1);
+            EXPECT_NEAR(hu, -10.05, 1e-9);
+        });
+    EXPECT_GT(steps, 100);
+    EXPECT_LE(worst, 1e-12);
+}
+
 // The sub-steps of a pipe: a barrel at rest (speed 0) takes the whole step
 // in one sub-step; a speed that is not finite ends the run naming the
 // culvert, the day and the speed instead of looping without end (a huge
