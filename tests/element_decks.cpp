@@ -51,7 +51,8 @@ HydroDeck write_element_deck(const std::filesystem::path& dir, const ElementPlan
         }
         if (plan.spillway) {
             const DeckSpillway& s = *plan.spillway;
-            d.set("CR034_1", {1}, s1);
+            d.set("CR034_1", {1}, s.at_outlet ? 2 + kBasinSegments - 1 : s1);
+            if (s.at_outlet) d.set("SPILLWAY_END_WORD", {1}, "    DOWN");
             d.set("CR034_2", {1}, s.outfall ? 0 : s2);
             d.set("CR034_3", {1}, s.crest + shift);
             d.set("CR034_4", {1}, s.coef);

@@ -45,6 +45,7 @@ struct DeckSpillway {
     double crest = 0.0;  // m
     double coef = 0.5, exponent = 1.5;
     bool outfall = false;
+    bool at_outlet = false;  // at the last segment of basin 1 under "    DOWN": an outlet structure
 };
 struct DeckGate {
     double sill = 0.0;  // m

@@ -413,11 +413,16 @@ TEST(ElementDecks, OxygenBelowASpillwayFollowsItsGasTransferEquation) {
         int equation;
         double a, b, c;
         double (*below)(double sat);
+        bool at_outlet;
     };
+    const auto weir = [](double sat) {
+        return sat - (sat - 4.0) / (1.0 + 0.38 * 1.0 * 1.0 * 1.0 * (1.0 - 0.11) * (1.0 + 0.046 * 10.0));
+    };
+    const auto tdg = [](double sat) { return 1.2 * sat; };
     const Case cases[] = {
-        {"weir aeration", 3, 1.0, 1.0, 1.0,
-         [](double sat) { return sat - (sat - 4.0) / (1.0 + 0.38 * 1.0 * 1.0 * 1.0 * (1.0 - 0.11) * (1.0 + 0.046 * 10.0)); }},
-        {"linear total dissolved gas", 1, 0.0, 120.0, 0.0, [](double sat) { return 1.2 * sat; }},
+        {"weir aeration", 3, 1.0, 1.0, 1.0, weir, false},
+        {"linear total dissolved gas", 1, 0.0, 120.0, 0.0, tdg, false},
+        {"weir aeration at the outlet", 3, 1.0, 1.0, 1.0, weir, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,7 +430,7 @@ TEST(ElementDecks, OxygenBelowASpillwayFollowsItsGasTransferEquation) {
         ElementPlan plan;
         plan.run.days = 0.1;
         plan.pumps = {DeckPump{.from_first = false, .first_day = 1.0, .end_day = 1.03, .flow = 0.2}};
-        plan.spillway = DeckSpillway{.crest = kBasinBed + 1.0};
+        plan.spillway = DeckSpillway{.crest = kBasinBed + 1.0, .at_outlet = c.at_outlet};
         plan.more = [&](DeckPlan& d) {
             d.constituents = true;
             if (ido == 0) return;
@@ -443,7 +448,8 @@ TEST(ElementDecks, OxygenBelowASpillwayFollowsItsGasTransferEquation) {
         ido = start(dir)->idx.IDX_DO;
         ASSERT_GT(ido, 0);
         const HydroDeck d = write_element_deck(dir.path(), plan);
-        const int s1 = element_segment(d, 1);
+        // The segment that gives the spillway's water.
+        const int give = c.at_outlet ? d.branch_last_segment(1) : element_segment(d, 1);
         double e = 0.0;
         int checked = 0;
         run_steps(
@@ -451,26 +457,33 @@ TEST(ElementDecks, OxygenBelowASpillwayFollowsItsGasTransferEquation) {
             [&](const Model& m, double) {
                 ASSERT_EQ(m.con.CONST_ACTIVE_SWITCH(ido), Text<8>("      ON"));
                 if (m.elem.SPILLWAY_FLOW(1) > 0.0) {
-                    // The spillway's points are the last of the pass (the pump's,
-                    // while it runs, come first).
-                    const int t = m.bnd.NINFLOW_ACTIVE, n = m.bnd.NOUTFLOW_ACTIVE;
-                    ASSERT_EQ(t, n);
                     const double pf = std::pow(1.0 - 2.257336343115124e-05 * e, 5.25);
                     const double sat = std::exp(7.7117 - 1.31403 * std::log(10.0 + 45.93)) * pf;
                     const double expected = c.below(sat);
+                    // The spillway's tributary is the last of the pass (the
+                    // pump's, while it runs, comes first).
+                    const int t = m.bnd.NINFLOW_ACTIVE, n = m.bnd.NOUTFLOW_ACTIVE;
                     EXPECT_NEAR(m.bnd.CTR(ido, t), expected, 1e-12 * expected) << m.run.JDAY;
                     EXPECT_GT(m.bnd.CTR(ido, t), 4.0);
-                    EXPECT_TRUE(m.bnd.SPILLWAY_GAS_AT_WD(n, 1));
-                    if (n == 2) {
-                        EXPECT_FALSE(m.bnd.SPILLWAY_GAS_AT_WD(1, 1));
+                    if (c.at_outlet) {
+                        // The outflow of basin 1 is the spillway's water alone.
+                        EXPECT_EQ(m.elem.NSTR_ACTIVE(1), 1);
+                        EXPECT_NEAR(m.bnd.BR_OUTFLOW_C(ido, 1), expected, 1e-12 * expected);
+                        for (int p = 1; p <= n; ++p) EXPECT_FALSE(m.bnd.SPILLWAY_GAS_AT_WD(p, 1));
+                    } else {
+                        ASSERT_EQ(t, n);
+                        EXPECT_TRUE(m.bnd.SPILLWAY_GAS_AT_WD(n, 1));
+                        if (n == 2) {
+                            EXPECT_FALSE(m.bnd.SPILLWAY_GAS_AT_WD(1, 1));
+                        }
                     }
                     ++checked;
                 }
-                e = level(m, 1, s1);
+                e = level(m, 1, give);
             },
             [&](const Model& m) {
-                e = level(m, 1, s1);
-                EXPECT_EQ(m.con.CONC(2, s1, ido), 4.0);
+                e = level(m, 1, give);
+                EXPECT_EQ(m.con.CONC(2, give, ido), 4.0);
             });
         EXPECT_GT(checked, 10);
     }
