@@ -21,6 +21,7 @@
 #include "element_decks.h"
 #include "inputs/input_series.h"
 #include "input_file_writers.h"
+#include "series_file_writers.h"
 #include "temp_dir.h"
 
 namespace zv::test {
@@ -371,23 +372,40 @@ TEST(ElementDecks, OneOfEachFamilyRunsToNormalTermination) {
     EXPECT_GE(largest_return, 0.1);
 }
 
-// Records that make a pipe's formulas meaningless stop the run at start-up,
-// naming the control record and the pipe.
-TEST(ElementDecks, MeaninglessPipeRecordsStopTheRunAtStartUp) {
+// Records that make an element's formulas meaningless stop the run at
+// start-up, naming the control record and the element: a pipe of zero
+// length, a pipe whose inverts drop more than its length (no barrel angle),
+// and a weir-aeration fall of 20 m, where the ratio
+// 1 + 0.38 x 20 x (1 - 2.2) x (1 + 0.046 T) is negative for every water
+// temperature.
+TEST(ElementDecks, MeaninglessElementRecordsStopTheRunAtStartUp) {
     struct Case {
         const char* what;
-        double length, drop;
+        std::function<void(ElementPlan&)> make;
         const char* message;
     };
     const Case cases[] = {
-        {"zero length", 0.0, 0.0, "Control record R031: pipe 1: the length must be greater than 0"},
-        {"drop larger than the length", 2.0, 3.0,
+        {"zero length", [](ElementPlan& p) { p.pipe = DeckPipe{.length = 0.0}; },
+         "Control record R031: pipe 1: the length must be greater than 0"},
+        {"drop larger than the length", [](ElementPlan& p) { p.pipe = DeckPipe{.length = 2.0, .drop = 3.0}; },
          "Control record R031: pipe 1: the drop between the inverts is larger than the length"},
+        {"weir ratio below 0",
+         [](ElementPlan& p) {
+             p.spillway = DeckSpillway{.crest = kBasinBed + 1.0};
+             p.more = [](DeckPlan& d) {
+                 d.set("CR037_1", {1}, word("ON"));
+                 d.set("CR037_2", {1}, 3);
+                 d.set("CR037_3", {1}, 1.0);
+                 d.set("CR037_4", {1}, 1.0);
+                 d.set("CR037_5", {1}, 20.0);
+             };
+         },
+         "Control record R037: spillway 1: the weir-aeration ratio is 0 or less"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ElementPlan plan;
-        plan.pipe = DeckPipe{.length = c.length, .drop = c.drop};
+        c.make(plan);
         TempDir dir;
         write_element_deck(dir.path(), plan);
         std::string console;
@@ -487,6 +505,23 @@ TEST(ElementDecks, OxygenBelowASpillwayFollowsItsGasTransferEquation) {
             });
         EXPECT_GT(checked, 10);
     }
+}
+
+// A negative gate opening has no flow under the gate laws: the run stops on
+// the day the opening is read, naming the gate.
+TEST(ElementDecks, NegativeGateOpeningStopsTheRun) {
+    ElementPlan plan;
+    plan.gate = DeckGate{.sill = kBasinBed + 1.0};
+    TempDir dir;
+    const HydroDeck d = write_element_deck(dir.path(), plan);
+    std::string name = d.deck.text("GATE_FILE", {});
+    name.erase(name.find_last_not_of(' ') + 1);
+    write_gate_file(dir.file(name), {{1.0, {-0.5}}, {3.0, {-0.5}}});
+    std::string console;
+    EXPECT_NE(run_zv(dir, console), 0) << console;
+    EXPECT_NE(console.find("Gate 1: the gate opening on day 1.000 is -.500 m; an opening must not be negative"),
+              std::string::npos)
+        << console;
 }
 
 // Free outfalls in a basin whose bed lies 20 m below datum (surface at
