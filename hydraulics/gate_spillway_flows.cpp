@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "driver/core/fatal.h"
+#include "driver/core/record_layout.h"
 #include "driver/state/model.h"
 
 namespace zv {
@@ -38,6 +40,9 @@ double centre_level(const Model& m, std::int32_t jw, std::int32_t i) {
 // HU at the centre of the upstream segment, or at its downstream face for an
 // element placed at the downstream end; HD at the centre of the downstream
 // segment, or at its upstream face when it is the first of its branch.
+// Without a downstream segment HD is the fixed free-outfall level, or the
+// crest (sill) where that lies lower, so that the free head is never taken
+// from a level above the crest.
 EndLevels levels(const Model& m, const Ends& e, double no_downstream) {
     const Grid& g = m.grid;
     EndLevels h;
@@ -134,10 +139,12 @@ void SPILLWAY_FLOWS(Model& m) {
         law.free_exp = el.SPILLWAY_FREE_EXP(n);
         law.sub_coef = el.SPILLWAY_SUB_COEF(n);
         law.sub_exp = el.SPILLWAY_SUB_EXP(n);
-        const EndLevels h = levels(m, e, kNoDownstreamSpillway);
+        const EndLevels h = levels(m, e, std::min(kNoDownstreamSpillway, law.crest));
         // The bottoms and the velocity are read only for a spillway that passes water.
         const bool sub = spillway_passes_water(law, h) && submerged(m, e, h, law.sub_coef);
         el.SPILLWAY_FLOW(n) = spillway_flow(law, h, sub);
+        // A free outfall never flows back.
+        if (e.down_seg == 0) el.SPILLWAY_FLOW(n) = std::max(el.SPILLWAY_FLOW(n), 0.0);
     }
 }
 
@@ -164,10 +171,15 @@ void GATE_FLOWS(Model& m) {
             const Ends e{el.GATE_UP_SEG(n),    el.GATE_DOWN_SEG(n), el.GATE_UP_WB(n),
                          el.GATE_UP_BRANCH(n), el.GATE_DOWN_WB(n),  el.GATE_DOWN_BRANCH(n),
                          el.GATE_LATERAL(n)};
-            h = levels(m, e, kNoDownstreamGate);
+            h = levels(m, e, std::min(kNoDownstreamGate, law.sill));
             sub = gate_passes_water(law, opening, h) && submerged(m, e, h, law.sub_coef);
         }
+        if (opening < 0.0)
+            fatal(io::format("(A,I0,A,F0.3,A,F0.3,A)",
+                             {io::val("Gate "), io::val(n), io::val(": the gate opening on day "), io::val(m.run.JDAY),
+                              io::val(" is "), io::val(opening), io::val(" m; an opening must not be negative")}));
         el.GATE_FLOW(n) = gate_flow(law, opening, h, sub);
+        if (el.GATE_DOWN_SEG(n) == 0) el.GATE_FLOW(n) = std::max(el.GATE_FLOW(n), 0.0);
     }
 }
 

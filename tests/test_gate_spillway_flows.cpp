@@ -112,9 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // No downstream segment: HD = -1, free over the crest: 2 x 1.5^1.5.
         SpillwayCase{.what = "free_no_downstream", .hu = 2.5, .hd = 0.0, .down_seg = 0, .expected = 3.6742346141747673},
-        // A crest below -1 measures the head from -1: 2 x 3^1.5.
+        // A crest below -1 measures the head from the crest, not from the
+        // fixed level -1 above it: 2 x 5^1.5.
         SpillwayCase{.what = "crest_below_minus_one", .hu = 2.0, .hd = 0.0, .down_seg = 0, .crest = -3.0,
-                     .expected = 10.392304845413264},
+                     .expected = 22.360679774997898},
+        // Water below a crest under -1 m: the free outfall gives no reverse flow.
+        SpillwayCase{.what = "free_outfall_never_back", .hu = -4.0, .hd = 0.0, .down_seg = 0, .crest = -3.0,
+                     .expected = 0.0},
         // HD / HU = 0.95: submerged, 3 x 0.1^0.5.
         SpillwayCase{.what = "submerged", .hu = 2.0, .hd = 1.9, .expected = 0.9486832980505138},
         SpillwayCase{.what = "submerged_reverse", .hu = 1.9, .hd = 2.0, .expected = -0.9486832980505138},

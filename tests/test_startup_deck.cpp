@@ -119,6 +119,14 @@ TEST(StartupOnWrittenDeck, EveryInputKindIsOpenedAndTheRunEndsNormally) {
     plan.set_all("WB_SERIES_WORD", word("ON"));
     plan.set_all("RADIATION_WORD", word("ON"));
     plan.set("BR_DOWN_HEAD_SEG", {2}, -1);
+    // The gate passes water in the step: a small free orifice over a sill at
+    // the bottom (Q = 0.2 B h^0.5), without a submerged or weir law.
+    plan.set("CR038_3", {1}, 101.0);
+    plan.set("CR038_4", {1}, 0.2);
+    plan.set("CR038_5", {1}, 0.5);
+    plan.set("CR038_6", {1}, 1.0);
+    plan.set("CR038_7", {1}, 0.0);
+    plan.set("CR039_1", {1}, 0.0);
     const Deck deck = build_control_deck(plan);
     TempDir dir;
     deck.write_file(dir.file("zv_con.npt"));

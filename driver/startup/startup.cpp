@@ -30,6 +30,7 @@
 #include "driver/state/message_files.h"
 #include "driver/state/model.h"
 #include "driver/state/storage.h"
+#include "driver/step/hydraulic_elements/element_families.h"
 #include "driver/state/unit_numbers.h"
 #include "driver/step/hydrodynamics/head_interface_calls.h"
 #include "heat_transport/advection_weights.h"
@@ -163,6 +164,7 @@ void start_up(Model& m) {
     set_stepping_start_values(m);
     DEVICE_LINKS(m);
     STRUCTURE_ARRAYS(m);
+    check_element_records(m);
     ACTIVE_LISTS(m);
     RUN_HEADER(m);
     grid_geometry(m);

@@ -66,6 +66,8 @@ struct Boundaries {
     Array<double, 1> BR_STRUCTURE_INFLOW;
     Array<double, 1> BR_STRUCTURE_INFLOW_T;  // NBRANCH: its temperature
     Array<double, 2> BR_STRUCTURE_INFLOW_C;  // NCONSTITUENT x NBRANCH: its concentrations
+    // NCONSTITUENT: scratch sums of flow x concentration of the water an element moves
+    Array<double, 1> ELEMENT_CONC_SUM;
 
     // Branch outflow (downstream end) and the flow transfer (R059)
     Array<double, 2> QOUT;  // NLAYER x NBRANCH: outflow of each layer of the branch's last segment

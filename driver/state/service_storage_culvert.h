@@ -37,12 +37,18 @@ struct CulvertSolverStorage {
     Array<double, 2> SPARE;               // CULVERT_MAX_SIZE x 2, used by no operation
 
     bool CULVERT_WARN_OPEN_DUE = false;  // "culvert.wrn" is opened at the next warning
+    bool CULVERT_WARN_OPEN_DUE_SAVED = false;  // restore copy
 };
 
 struct CulvertArrays {
     Array<bool, 1> CULVERT_DRY;          // per culvert: no flow at its last step; starts true
     Array<bool, 1> CULVERT_FIRST;        // per culvert: no solve has run yet; starts true
     Array<double, 1> CULVERT_MAX_SPEED;  // per culvert: largest barrel speed of the last solve; 0.01
+    // Restore copies, saved with the culvert tables before each call of the
+    // culvert flows and put back on a rejected step.
+    Array<bool, 1> CULVERT_DRY_SAVED;
+    Array<bool, 1> CULVERT_FIRST_SAVED;
+    Array<double, 1> CULVERT_MAX_SPEED_SAVED;
 
     // The culvert being computed
     double CULVERT_DIAMETER = 0.0;

@@ -262,6 +262,7 @@ void allocate_bnd(StorageAllocator& a, const StorageExtents& n, Boundaries& g) {
     a(g.BR_STRUCTURE_INFLOW, "BR_STRUCTURE_INFLOW", n.NB);
     a(g.BR_STRUCTURE_INFLOW_T, "BR_STRUCTURE_INFLOW_T", n.NB);
     a(g.BR_STRUCTURE_INFLOW_C, "BR_STRUCTURE_INFLOW_C", n.NC, n.NB);
+    a(g.ELEMENT_CONC_SUM, "ELEMENT_CONC_SUM", n.NC);
     a(g.QOUT, "QOUT", n.NL, n.NB);
     a(g.QOUT_TOTAL, "QOUT_TOTAL", n.NB);
     a(g.BR_OUTFLOW_T, "BR_OUTFLOW_T", n.NB);

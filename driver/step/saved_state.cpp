@@ -32,6 +32,13 @@ void each_culvert_pair(Model& m, Visit&& visit) {
     visit(e.CULVERT_VELOCITY_OLD.view(), e.CULVERT_VELOCITY_OLD_SAVED.view());
     visit(e.CULVERT_LAST_FLOW.view(), e.CULVERT_LAST_FLOW_SAVED.view());
     visit(e.CULVERT_LAST_SUBSTEP.view(), e.CULVERT_LAST_SUBSTEP_SAVED.view());
+    // The switches of the culvert driver go with the tables: a repeated
+    // first solve must start from the line again, not from the zero tables
+    // with a zero last sub-step.
+    CulvertArrays& c = m.culvert;
+    visit(c.CULVERT_FIRST.view(), c.CULVERT_FIRST_SAVED.view());
+    visit(c.CULVERT_DRY.view(), c.CULVERT_DRY_SAVED.view());
+    visit(c.CULVERT_MAX_SPEED.view(), c.CULVERT_MAX_SPEED_SAVED.view());
 }
 
 }  // namespace
@@ -54,10 +61,12 @@ void restore_step_state(Model& m, SavedPart part) {
 
 void save_culvert_state(Model& m) {
     each_culvert_pair(m, [](auto live, auto saved) { copy_whole_array(saved, live); });
+    m.culvert_solver.CULVERT_WARN_OPEN_DUE_SAVED = m.culvert_solver.CULVERT_WARN_OPEN_DUE;
 }
 
 void restore_culvert_state(Model& m) {
     each_culvert_pair(m, [](auto live, auto saved) { copy_whole_array(live, saved); });
+    m.culvert_solver.CULVERT_WARN_OPEN_DUE = m.culvert_solver.CULVERT_WARN_OPEN_DUE_SAVED;
 }
 
 }  // namespace zv

@@ -8,8 +8,10 @@
 //   SURFACE_FACE_THICKNESS                (SavedPart::SurfaceFaces)
 // and, apart from them, the six culvert arrays CULVERT_DEPTH,
 // CULVERT_DEPTH_OLD, CULVERT_VELOCITY, CULVERT_VELOCITY_OLD,
-// CULVERT_LAST_FLOW and CULVERT_LAST_SUBSTEP with their *_SAVED twins, which
-// are saved on every attempt just before the culvert flows are computed.
+// CULVERT_LAST_FLOW and CULVERT_LAST_SUBSTEP with their *_SAVED twins, and
+// with them the culvert driver's CULVERT_FIRST, CULVERT_DRY, CULVERT_MAX_SPEED
+// and CULVERT_WARN_OPEN_DUE, which are saved on every attempt just before the
+// culvert flows are computed.
 //
 // The start-up takes the first copies of every part; the end of an accepted
 // step saves the first two parts before its per-branch update and the
