@@ -119,7 +119,7 @@ struct VelocityVisitor {
     }
     bool span_end(std::int32_t k, std::int32_t m, double top, double bottom, bool) {
         double f = 0.0;
-        if (m < g.nlayer) {
+        if (m + 1 < g.nlayer) {
             f = std::min((top - bottom) / g.layer_thickness_linked(m), 1.0);
             q += layer_flow(m) * f;
         } else {
@@ -151,7 +151,7 @@ struct VelocityVisitor {
             thickness = g.layer_thickness_linked(m);
         }
         const double from = k == kt ? w.surface : top;
-        u(k, face) = ((from - bottom) / thickness) * flow / area(k);
+        u(k, face) = thickness > 0.0 ? ((from - bottom) / thickness) * flow / area(k) : 0.0;
         return true;
     }
 };
