@@ -267,6 +267,17 @@ struct FlowPlan {
     std::vector<int> fed_by;                           // per branch: the feeding branch, 0 none
     std::vector<double> temperature;                   // per waterbody
     FlowTransfer transfer;
+    // Internal heads between the waterbodies, per branch (0: the end as
+    // above): the segment of another branch that its upstream or downstream
+    // field names.
+    std::vector<int> up_head, down_head;
+    // Per waterbody, the thickness of all its layers (empty or 0: that of
+    // `shape`). A waterbody of other layers has its grid raised or lowered
+    // so that the top of its layer 2, and so its surface, lies level with
+    // the first waterbody's.
+    std::vector<double> wb_layer_thickness;
+    // Per branch, the direction of its segments in radians (empty: 0).
+    std::vector<double> orientation;
 };
 HydroDeck write_flow_deck(const std::filesystem::path& dir, const FlowPlan& plan);
 
