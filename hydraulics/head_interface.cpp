@@ -16,12 +16,14 @@ namespace {
 
 // Area-weighted sums of the linked cells over the pieces of one outer layer.
 struct ColumnVisitor {
+    const OverlapWalk& w;
     const LinkedCellGeometry& g;
     HeadColumnCells& c;
     bool downstream;
     std::int32_t kt, kl, d, bu;
     double area = 0.0, t2 = 0.0, t_heat = 0.0;
 
+    std::int32_t last_linked() const { return w.inner_last - 1; }
     void add(std::int32_t m, double a) {
         area += a;
         t2 += a * c.T2(m, d);
@@ -53,6 +55,9 @@ struct ColumnVisitor {
             c.CONC(k, bu, jc) = v;
         }
     }
+    void fill_below(std::int32_t from) {
+        for (std::int32_t k = from; k <= w.outer_last; ++k) take_layer(k, last_linked());
+    }
 
     void span_begin(std::int32_t) {
         area = t2 = t_heat = 0.0;
@@ -63,12 +68,14 @@ struct ColumnVisitor {
     }
     bool span_end(std::int32_t k, std::int32_t m, double top, double bottom, bool ran_out) {
         if (ran_out) {
-            // No linked layer below: the last one collected is m - 1.
-            if (downstream) return false;
+            // The straddling layer, when the loop stopped above the last
+            // linked layer, down to the linked bottom at most.
+            if (m <= last_linked()) add(m, (top - std::max(bottom, w.inner(w.inner_last))) * g.CELL_WIDTH(m, d));
             if (area > 0.0)
                 take_means(k);
             else
-                take_layer(k, m - 1);
+                take_layer(k, std::min(m, last_linked()));
+            fill_below(k + 1);
             return false;
         }
         add(m, (top - bottom) * g.CELL_WIDTH(m, d));
@@ -84,13 +91,14 @@ struct ColumnVisitor {
         take_layer(k, m);
         return true;
     }
+    void beyond(std::int32_t n) { fill_below(n); }
 };
 
 }  // namespace
 
 void head_columns(const OverlapWalk& walk, bool downstream, std::int32_t kt, std::int32_t kl, std::int32_t d,
                   std::int32_t bu, const LinkedCellGeometry& linked, HeadColumnCells cells) {
-    ColumnVisitor v{linked, cells, downstream, kt, kl, d, bu};
+    ColumnVisitor v{walk, linked, cells, downstream, kt, kl, d, bu};
     overlap_walk(walk, v);
 }
 
@@ -154,6 +162,7 @@ struct VelocityVisitor {
         u(k, face) = thickness > 0.0 ? ((from - bottom) / thickness) * flow / area(k) : 0.0;
         return true;
     }
+    void beyond(std::int32_t) {}
 };
 
 }  // namespace
@@ -199,18 +208,17 @@ struct LayerFlowVisitor {
         book(m, share(n, top, bottom));
         return true;
     }
+    void beyond(std::int32_t) {}
 };
 
-// The outer column of a walk that must take every inner piece: its last
-// entry lowered to the inner bottom when the inner column reaches deeper.
+}  // namespace
+
 OverlapWalk taking_everything(OverlapWalk walk, View<double, 1>& outer) {
     const std::int32_t e = walk.outer_last + 1;
-    outer(e) = std::min(outer(e), walk.inner(walk.inner_last));
+    outer(e) = std::min(outer(e), walk.inner(walk.inner_limit));
     walk.outer = outer;
     return walk;
 }
-
-}  // namespace
 
 void head_layer_flows(OverlapWalk walk, View<double, 1> outer_scratch, double sign, std::int32_t kt,
                       std::int32_t d, const View<const double, 1>& volume, double dlt,
@@ -266,14 +274,16 @@ struct JunctionVisitor {
         add(k, j.u(m) * face_area(m) / area(k), flow(m) * (top - bottom) / h);
         return true;
     }
+    void beyond(std::int32_t) {}
 };
 
 }  // namespace
 
-void junction_momentum(const OverlapWalk& walk, std::int32_t i, const JunctionColumn& join,
+void junction_momentum(OverlapWalk walk, View<double, 1> outer_scratch, std::int32_t i, const JunctionColumn& join,
                        const JunctionTarget& target, View<double, 2> momentum, View<double, 2> side_flow) {
+    const OverlapWalk w = taking_everything(walk, outer_scratch);
     JunctionVisitor v{join, target, momentum, side_flow, i};
-    overlap_walk(walk, v);
+    overlap_walk(w, v);
 }
 
 // ---- Transport --------------------------------------------------------------
@@ -324,6 +334,7 @@ struct TransportVisitor {
         book(m, field(n, upwind(q)), q);
         return true;
     }
+    void beyond(std::int32_t) {}
 };
 
 }  // namespace

@@ -53,13 +53,17 @@ struct OverlapWalk {
 //     (visitor.contained); j moves on when B is exactly entry j.
 // span_end and contained return false to end the operation. The walk never
 // reads an inner entry past inner_last: once the inner column is used up at
-// the head of an outer layer, the walk ends.
+// the head of an outer layer, the walk tells the visitor (visitor.beyond)
+// and ends.
 template <class Visitor>
 void overlap_walk(const OverlapWalk& w, Visitor& v) {
     double r = w.surface;
     std::int32_t j = w.inner_first + 1;
     for (std::int32_t n = w.outer_first; n <= w.outer_last; ++n) {
-        if (j > w.inner_last) return;
+        if (j > w.inner_last) {
+            v.beyond(n);
+            return;
+        }
         const double b = w.outer(n + 1);
         if (b < w.inner(j)) {
             v.span_begin(n);
@@ -76,6 +80,13 @@ void overlap_walk(const OverlapWalk& w, Visitor& v) {
         r = b;
     }
 }
+
+// The walk with the outer column's last entry (in outer, the writable
+// column the walk's outer view shows) lowered to the inner column's entry
+// inner_limit when the inner column reaches deeper: the outer bottom layer
+// then takes every inner piece below it, so that nothing of the inner
+// column is left out.
+OverlapWalk taking_everything(OverlapWalk walk, View<double, 1>& outer);
 
 // ---- Columns of a boundary segment ------------------------------------------
 
@@ -107,13 +118,14 @@ struct LinkedCellGeometry {
 // layer takes that layer's values unchanged. Sums of area zero take the
 // straddling layer's values (upstream) or end the operation (downstream),
 // so nothing is divided by zero.
-//   upstream: when the linked column runs out inside a layer, that layer
-//     takes the average of what it collected and the deeper layers of bu
-//     keep their values;
-//   downstream: when it runs out the operation ends at once, that layer
-//     unchanged.
+// When the linked column runs out inside a layer, that layer takes the
+// average of what it collected (its straddling piece cut at the linked
+// bottom), and every deeper layer of bu down to the outer bottom takes the
+// values of the linked bottom layer: those boundary cells carry the face's
+// flows (a return flow below the linked bottom takes its water from them),
+// and nothing else ever sets them.
 // Writes T2, T_HEAT and, for every active constituent, CONC_B, CONC_A and
-// CONC of cells (k, bu) of the layers it reaches.
+// CONC of cells (k, bu).
 void head_columns(const OverlapWalk& walk, bool downstream, std::int32_t kt, std::int32_t kl, std::int32_t d,
                   std::int32_t bu, const LinkedCellGeometry& linked, HeadColumnCells cells);
 
@@ -188,9 +200,12 @@ struct JunctionTarget {
 // joining layers in its band (each piece by its thickness fraction), and
 //   JUNCTION_MOMENTUM(k, I) += |cos(angle) x (M / A(k)) x Q| / SEG_LENGTH(I),
 //   JUNCTION_SIDE_FLOW(k, I) += |Q x sin(angle)|,
-// in either flow direction. Sums start afresh for every layer; a joining
-// layer of no thickness brings nothing.
-void junction_momentum(const OverlapWalk& walk, std::int32_t i, const JunctionColumn& join,
+// in either flow direction. Sums start afresh for every layer, and the
+// straddling piece counts in M as in Q; a joining layer of no thickness
+// brings nothing. Joining layers below the bottom of I go with its bottom
+// layer (taking_everything, outer_scratch the writable outer column), so
+// that the whole joining flow arrives.
+void junction_momentum(OverlapWalk walk, View<double, 1> outer_scratch, std::int32_t i, const JunctionColumn& join,
                        const JunctionTarget& target, View<double, 2> momentum, View<double, 2> side_flow);
 
 // ---- Transport across the head ----------------------------------------------

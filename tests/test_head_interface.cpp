@@ -72,6 +72,7 @@ struct Recorder {
         pieces.push_back({n, m, t, b, 'c'});
         return true;
     }
+    void beyond(std::int32_t n) { pieces.push_back({n, 0, 0.0, 0.0, 'b'}); }
 };
 
 std::vector<Piece> walk_pieces(const Grid1D& outer, const Grid1D& inner, double junk = 0.0) {
@@ -115,7 +116,7 @@ TEST(HeadOverlapWalk, NeverReadsAnEntryBelowTheFilledInnerColumn) {
     for (const double junk : {1e9, 0.0, -1e9}) {
         SCOPED_TRACE(junk);
         EXPECT_EQ(walk_pieces(current_grid(), inner, junk),
-                  (std::vector<Piece>{{2, 2, 9.7, 9, 'c'}, {3, 3, 9, 8, 'c'}}));
+                  (std::vector<Piece>{{2, 2, 9.7, 9, 'c'}, {3, 3, 9, 8, 'c'}, {4, 0, 0, 0, 'b'}}));
     }
 }
 
@@ -135,17 +136,22 @@ TEST(HeadColumns, BoundaryLayersTakeTheAreaWeightedValuesOfTheLinkedLayersInThei
         // Surface layer: SURFACE_AREA(d) = 2 for the first piece, 5 for the
         // second: (2 x 2 + 5 x 3) / 7. Below: two equal halves.
         {"half-thickness linked layers", halves_grid(), false, {19.0 / 7.0, 4.5, 6.5, 8.5}},
-        // Downstream the linked column runs out inside the last layer, which
-        // keeps its value.
-        {"half-thickness linked layers, downstream", halves_grid(), true, {19.0 / 7.0, 4.5, 6.5, u}},
+        // Downstream the linked loop stops above the linked bottom layer,
+        // which the last layer takes as its straddling piece.
+        {"half-thickness linked layers, downstream", halves_grid(), true, {19.0 / 7.0, 4.5, 6.5, 8.5}},
         // Layer 2 lies inside linked layer 3; the others take half of two.
         {"linked surface a layer lower", lower_grid(), false, {3.0, 3.5, 4.5, 5.5}},
         // The linked column ends at 8.5 inside layer 3: the average of what
-        // it collected (layer 4 alone), and the deeper layers keep theirs.
-        {"linked column shallower", shallow_grid(), false, {19.0 / 7.0, 4.0, u, u}},
-        // Downstream the linked loop stops at the linked bottom layer's top:
-        // running out there ends the operation before layer 2 is written.
-        {"linked column shallower, downstream", shallow_grid(), true, {u, u, u, u}},
+        // it collected (layer 4 alone), and the deeper layers the values of
+        // the linked bottom layer 4.
+        {"linked column shallower", shallow_grid(), false, {19.0 / 7.0, 4.0, 4.0, 4.0}},
+        // Downstream the linked loop stops above layer 4, inside layer 2.
+        {"linked column shallower, downstream", shallow_grid(), true, {19.0 / 7.0, 4.0, 4.0, 4.0}},
+        // The linked column ends on the bottom of layer 3: the walk stops
+        // there (below lie entries of an earlier call) and the deeper
+        // layers take linked layer 3.
+        {"linked column ending on a layer bottom", {2, 3, {10, 9, 8}}, false, {2.0, 3.0, 3.0, 3.0}},
+        {"linked column ending on a layer bottom, downstream", {2, 3, {10, 9, 8}}, true, {2.0, 3.0, 3.0, 3.0}},
     };
     for (const ColumnCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,7 +366,7 @@ TEST(HeadJunctionMomentum, EachLayerOfTheSegmentTakesTheFlowAndMomentumOfItsBand
         mom.allocate(kNL, kNS);
         side.allocate(kNL, kNS);
         const OverlapWalk w{outer, inner, kKt, 5, kKt, c.joining.last + 1, c.joining.last + 1, kSurface};
-        junction_momentum(w, i, join, target, mom, side);
+        junction_momentum(w, outer, i, join, target, mom, side);
         double side_total = 0.0, flow_total = 0.0;
         for (std::int32_t k = kKt; k <= 5; ++k) {
             SCOPED_TRACE(k);
@@ -382,6 +388,32 @@ TEST(HeadJunctionMomentum, EachLayerOfTheSegmentTakesTheFlowAndMomentumOfItsBand
             EXPECT_NEAR(side_total, flow_total, flow_total * kRoundOff);  // the whole flow as side flow
         }
     }
+}
+
+TEST(HeadJunctionMomentum, JoiningLayersBelowTheSegmentArriveInItsBottomLayer) {
+    // The segment ends at 8 (layers 2 and 3); the joining column (aligned,
+    // 2, 3, 4, 5 m^3/s) reaches 6: at right angles layer 3 takes 3 + 4 + 5.
+    constexpr std::int32_t i = 5;
+    Array<double, 1> outer, inner, ju, jbhr, jvol, jh, tbhr;
+    fill(outer, {2, 3, {10, 9, 8}});
+    fill(inner, aligned_grid(), 1e9);
+    for (Array<double, 1>* a : {&ju, &jbhr, &jvol, &jh, &tbhr}) a->allocate(kNL);
+    for (std::int32_t k = 1; k <= kNL; ++k) {
+        ju(k) = 0.1;
+        jbhr(k) = tbhr(k) = kWidth;
+        jvol(k) = 60.0 * k;
+        jh(k) = 1.0;
+    }
+    const JunctionColumn join{ju, jbhr, jvol, jh, kKt, 0.7, 7.0};
+    const JunctionTarget target{tbhr, 7.0, kKt, 100.0, std::numbers::pi / 2.0, 60.0};
+    Array<double, 2> mom, side;
+    mom.allocate(kNL, kNS);
+    side.allocate(kNL, kNS);
+    const OverlapWalk w{outer, inner, kKt, 3, kKt, 6, 6, kSurface};
+    junction_momentum(w, outer, i, join, target, mom, side);
+    EXPECT_NEAR(side(2, i), 2.0, kRoundOff);
+    EXPECT_NEAR(side(3, i), 12.0, 12.0 * kRoundOff);
+    EXPECT_EQ(side(4, i), 0.0);
 }
 
 // ---- Transport --------------------------------------------------------------

@@ -142,14 +142,16 @@ void junction_of(Model& m, bool downstream) {
     View<double, 1> inner = downstream ? hi.HEAD_ELEV_1 : hi.HEAD_ELEV_2;
     fill_layer_tops(outer, g.LAYER_ELEVATION, i, kt, g.BOTTOM_LAYER(i) + 1, 0.0);
     fill_layer_tops(inner, g.LAYER_ELEVATION, e, kl, g.BOTTOM_LAYER(e) + 1, s);
-    // The joining column is that of e: the walk stops at its bottom even
-    // where the segment beyond e reaches deeper.
+    // The joining layers are those of the head face: down to the bottom
+    // layer of the joining branch's boundary segment beyond e, within the
+    // column of e.
+    const std::int32_t beyond = downstream ? e + 1 : e - 1;
     const OverlapWalk walk{.outer = outer,
                            .inner = inner,
                            .outer_first = kt,
                            .outer_last = g.BOTTOM_LAYER(i),
                            .inner_first = kl,
-                           .inner_limit = std::min(g.BOTTOM_LAYER(e + 1), g.BOTTOM_LAYER(e) + 1),
+                           .inner_limit = std::min(g.BOTTOM_LAYER(beyond) + 1, g.BOTTOM_LAYER(e) + 1),
                            .inner_last = g.BOTTOM_LAYER(e) + 1,
                            .surface = surface_of(m, b, kl, e, s)};
     // The flow of the joining end runs through face e - 1 upstream and
@@ -168,7 +170,7 @@ void junction_of(Model& m, bool downstream) {
                                 .seg_length = g.SEG_LENGTH(i),
                                 .angle = h.JUNCTION_ANGLE,
                                 .dlt = r.DLT};
-    junction_momentum(walk, i, join, target, h.JUNCTION_MOMENTUM, h.JUNCTION_SIDE_FLOW);
+    junction_momentum(walk, outer, i, join, target, h.JUNCTION_MOMENTUM, h.JUNCTION_SIDE_FLOW);
 }
 
 }  // namespace
