@@ -487,6 +487,7 @@ HydroDeck write_flow_deck(const fs::path& dir, const FlowPlan& plan) {
     c.down_head = plan.down_head;
     c.wb_layer_thickness = plan.wb_layer_thickness;
     c.orientation = plan.orientation;
+    c.horizontal_viscosity = plan.horizontal_viscosity;
     c.vector_file = plan.run.vector_interval > 0.0;
     for (int b = 1; b <= plan.waterbodies; ++b) {
         const int f = c.fed_by_of(b);

@@ -278,6 +278,8 @@ struct FlowPlan {
     std::vector<double> wb_layer_thickness;
     // Per branch, the direction of its segments in radians (empty: 0).
     std::vector<double> orientation;
+    // Horizontal eddy viscosity and diffusivity of every waterbody, m2/s.
+    double horizontal_viscosity = 1.0;
 };
 HydroDeck write_flow_deck(const std::filesystem::path& dir, const FlowPlan& plan);
 

@@ -177,6 +177,117 @@ INSTANTIATE_TEST_SUITE_P(Joins, HeadSeries,
                                          SeriesCase{"downstream_head", SeriesJoin::downstream_head}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// Heat of waterbody jb above the reference temperature t0: (T - t0) times
+// volume over its active cells (the surface in layer 2, of one width
+// throughout). Counting from the temperature the water starts at keeps the
+// round-off of the large total out of the balance.
+double heat_of(const Model& m, int jb, double t0) {
+    const Grid& g = m.grid;
+    const int kt = g.KTWB(jb);
+    double h = 0.0;
+    for (int i = g.CUS(jb); i <= g.BR_LAST_SEG(jb); ++i) {
+        const double lw = g.SEG_LENGTH(i) * g.CELL_WIDTH(kt, i);
+        h += (m.hyd.T_HEAT(kt, i) - t0) * lw * (g.LAYER_THICKNESS(kt, jb) - m.hyd.Z(i));
+        for (int k = kt + 1; k <= g.BOTTOM_LAYER(i); ++k) h += (m.hyd.T_HEAT(k, i) - t0) * lw * g.LAYER_THICKNESS(k, jb);
+    }
+    return h;
+}
+
+// Warm water (20 C) into the first waterbody at 10 C, through the upstream
+// head of the second, without horizontal diffusion. The second waterbody's
+// heat follows what its head face brings (each layer's flow times the
+// upwind temperature: the boundary cell, which holds the temperature of the
+// linked layer around it, or its own first segment for a flow back) and
+// what its outlet takes. The first waterbody gives up what the head
+// transport takes out of its last segment: the last step's layer flows at
+// this step's temperatures, upwind by linked layer with the area-weighted
+// mean of the current layers in its band. That is not the heat that
+// crossed: in this deck, whose head carries an exchange flow (warm water
+// out at the top, cooler water back below) several times its net 2 m3/s,
+// the two differ by 1.5 % of the heat passed (what the same count gives with the last step's volumes at
+// this step's temperatures, layer by layer, is 0.1 % away from what the
+// second waterbody got). The count of heat of one basin alone, without any
+// head, closes to 5e-10 of its inflow in this way (the heat pass's own
+// budget); the second waterbody's closes as well.
+TEST(HeadSeriesHeat, EachWaterbodyKeepsItsHeatAndTheHeadPassesItOn) {
+    SeriesPlan plan;
+    plan.inflow_temperature = 20.0;
+    plan.shape.segments = 4;
+    plan.shape.segment_length = 250.0;
+    plan.inflow = plan.outflow = 2.0;
+    plan.run.days = 1.0;
+    plan.horizontal_diffusivity = 0.0;
+    TempDir dir;
+    write_series_deck(dir.path(), plan);
+    const int su = series_first(plan, 2), sd = series_last(plan, 2), d = series_last(plan, 1);
+    // Layer k of the second waterbody (0.5 m) lies inside layer
+    // 2 + (k - 2) / 2 of the first (1 m), the surface layers included: its
+    // boundary cell takes that layer's temperature.
+    const auto linked_layer = [](int k) { return 2 + (k - 2) / 2; };
+    const double t0 = plan.temperature;
+    double h1 = 0.0, h2 = 0.0, in = 0.0, out = 0.0, brought = 0.0, through = 0.0;
+    std::vector<double> t_first, t_last, t_linked;  // T before the step: second branch's ends, linked segment
+    Worst second;
+    double lagged = 0.0;
+    double taken = 0.0;  // heat the first waterbody gave up: its inflow less its gain
+    double coldest = 1e9, warmest = -1e9, warmest_crossing = 0.0;
+    bool started = false;
+    run_steps(
+        dir,
+        [&](const Model& m) {
+            if (!started) {
+                h1 = heat_of(m, 1, t0);
+                h2 = heat_of(m, 2, t0);
+                started = true;
+            }
+            t_first.assign(static_cast<std::size_t>(m.dim.NLAYER + 1), 0.0);
+            t_last = t_linked = t_first;
+            for (int k = 1; k <= m.dim.NLAYER; ++k) {
+                t_first[static_cast<std::size_t>(k)] = m.hyd.T_HEAT(k, su);
+                t_last[static_cast<std::size_t>(k)] = m.hyd.T_HEAT(k, sd);
+                t_linked[static_cast<std::size_t>(k)] = m.hyd.T_HEAT(k, d);
+            }
+            // What the head transport of this step takes: the last step's
+            // volumes at the temperatures they come from now.
+            for (int k = 2; k <= m.dim.NLAYER; ++k) {
+                const double v = m.hyd.UP_HEAD_VOLUME(k, 2);
+                lagged += v * ((v >= 0.0 ? t_linked[static_cast<std::size_t>(linked_layer(k))] : t_first[static_cast<std::size_t>(k)]) - t0);
+            }
+        },
+        [&](const Model& m, double dlt) {
+            const Grid& g = m.grid;
+            in += m.bnd.QIN(1) * (m.bnd.TIN(1) - t0) * dlt;
+            for (int k = g.KTWB(2); k <= g.BOTTOM_LAYER(sd); ++k)
+                out += m.bnd.QOUT(k, 2) * (t_last[static_cast<std::size_t>(k)] - t0) * dlt;
+            for (int k = g.KTWB(2); k <= g.BOTTOM_LAYER(su - 1); ++k) {
+                const double q = m.hyd.UP_HEAD_FLOW(k, 2);
+                const double t = q >= 0.0 ? t_linked[static_cast<std::size_t>(linked_layer(k))]
+                                          : t_first[static_cast<std::size_t>(k)];
+                brought += q * (t - t0) * dlt;
+                through += std::abs(q * (t - t0)) * dlt;
+                warmest_crossing = std::max(warmest_crossing, t);
+            }
+            through += m.bnd.QIN(1) * (m.bnd.TIN(1) - t0) * dlt;
+            second.take(std::abs(heat_of(m, 2, t0) - h2 - (brought - out)) / through, m.run.JDAY);
+            taken = in - (heat_of(m, 1, t0) - h1);
+            for (int jb = 1; jb <= 2; ++jb)
+                for (int i = g.CUS(jb); i <= g.BR_LAST_SEG(jb); ++i)
+                    for (int k = g.KTWB(jb); k <= g.BOTTOM_LAYER(i); ++k) {
+                        coldest = std::min(coldest, m.hyd.T_HEAT(k, i));
+                        warmest = std::max(warmest, m.hyd.T_HEAT(k, i));
+                    }
+        });
+    EXPECT_LE(second.error, 2e-9) << "second waterbody on day " << second.day;
+    // Warm water reaches the head and passes it.
+    EXPECT_GT(warmest_crossing, plan.temperature + 0.1);
+    EXPECT_GT(brought, 0.3 * in);
+    EXPECT_NEAR(lagged / brought, 1.0, 0.003);
+    EXPECT_NEAR(taken / brought, 1.0, 0.03);
+    EXPECT_GE(coldest, plan.temperature - 1e-9);
+    EXPECT_LE(warmest, plan.inflow_temperature + 1e-9);
+    (void)h1;
+}
+
 // The first branch's downstream end joins the second branch's first segment
 // (a side branch of the other waterbody): at right angles its whole flow
 // enters as side flow and it brings no momentum along the branch; in line
