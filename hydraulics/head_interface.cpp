@@ -186,12 +186,12 @@ struct LayerFlowVisitor {
     View<double, 2>& flow;
     View<double, 2>& csf;
     double sign;
-    std::int32_t kt, d;
+    std::int32_t kt, face_bottom, d;
     double sum = 0.0;
 
     double share(std::int32_t n, double top, double bottom) const {
         const double h = n == kt ? surface_thickness : layer_thickness(n);
-        return h > 0.0 ? volume(n) / dlt * (top - bottom) / h : 0.0;
+        return h > 0.0 && n <= face_bottom ? volume(n) / dlt * (top - bottom) / h : 0.0;
     }
     void book(std::int32_t m, double x) {
         flow(m, d) = x;
@@ -221,12 +221,12 @@ OverlapWalk taking_everything(OverlapWalk walk, View<double, 1>& outer) {
 }
 
 void head_layer_flows(OverlapWalk walk, View<double, 1> outer_scratch, double sign, std::int32_t kt,
-                      std::int32_t d, const View<const double, 1>& volume, double dlt,
+                      std::int32_t face_bottom, std::int32_t d, const View<const double, 1>& volume, double dlt,
                       const View<const double, 1>& layer_thickness, double surface_thickness, View<double, 2> flow,
                       View<double, 2> cell_source_flow) {
     for (std::int32_t m = walk.outer_first; m <= walk.outer_last; ++m) flow(m, d) = 0.0;
     const OverlapWalk w = taking_everything(walk, outer_scratch);
-    LayerFlowVisitor v{volume, dlt, layer_thickness, surface_thickness, flow, cell_source_flow, sign, kt, d};
+    LayerFlowVisitor v{volume, dlt, layer_thickness, surface_thickness, flow, cell_source_flow, sign, kt, face_bottom, d};
     overlap_walk(w, v);
 }
 

@@ -168,9 +168,11 @@ void upstream_head_velocities(const OverlapWalk& walk, std::int32_t kt, std::int
 // exactly one linked layer, so the flows sum to the head's flow: current
 // layers below the linked bottom go to the linked bottom layer (the last
 // outer entry is lowered to the inner bottom), and a layer of no thickness
-// gives nothing. Linked layers kl .. outer_last are set to 0 first.
+// gives nothing, nor does a layer below face_bottom, the head face's bottom
+// layer (its volume entry is not one of the face's). Linked layers
+// kl .. outer_last are set to 0 first.
 void head_layer_flows(OverlapWalk walk, View<double, 1> outer_scratch, double sign, std::int32_t kt,
-                      std::int32_t d, const View<const double, 1>& volume, double dlt,
+                      std::int32_t face_bottom, std::int32_t d, const View<const double, 1>& volume, double dlt,
                       const View<const double, 1>& layer_thickness, double surface_thickness, View<double, 2> flow,
                       View<double, 2> cell_source_flow);
 

@@ -243,8 +243,8 @@ TEST(HeadLayerFlows, TheCurrentLayersShareOutOverTheLinkedLayersAndSumToTheHeadF
             const double surface_thickness = kSurface - c.current.tops[1];
             const std::int32_t end = c.current.last + 1;
             const OverlapWalk w{outer, inner, c.linked.first, c.linked.last, kKt, end, end, kSurface};
-            head_layer_flows(w, outer, downstream ? 1.0 : -1.0, kKt, kD, volume, 60.0, thickness, surface_thickness,
-                             flow, csf);
+            head_layer_flows(w, outer, downstream ? 1.0 : -1.0, kKt, c.current.last, kD, volume, 60.0, thickness,
+                             surface_thickness, flow, csf);
             double sum = 0.0;
             for (std::int32_t m = c.linked.first; m <= c.linked.last; ++m) {
                 const std::size_t n = static_cast<std::size_t>(m - c.linked.first);
@@ -255,6 +255,32 @@ TEST(HeadLayerFlows, TheCurrentLayersShareOutOverTheLinkedLayersAndSumToTheHeadF
             }
             EXPECT_NEAR(sum, total, total * kRoundOff);
         }
+    }
+}
+
+TEST(HeadLayerFlows, OnlyTheLayersOfTheHeadFaceCarryFlow) {
+    // Aligned grids; the face ends with layer 4 (its boundary segment is
+    // shallower), so the volume entry of layer 5, left by an earlier step,
+    // is not a flow of the face.
+    Array<double, 1> outer, inner, volume, thickness;
+    fill(outer, aligned_grid());
+    fill(inner, current_grid());
+    volume.allocate(kNL);
+    thickness.allocate(kNL);
+    for (std::int32_t k = 1; k <= kNL; ++k) thickness(k) = 1.0;
+    volume(2) = 120.0;
+    volume(3) = 180.0;
+    volume(4) = 240.0;
+    volume(5) = 1e6;
+    Array<double, 2> flow, csf;
+    flow.allocate(kNL, kNS);
+    csf.allocate(kNL, kNS);
+    const OverlapWalk w{outer, inner, kKt, 5, kKt, 6, 6, kSurface};
+    head_layer_flows(w, outer, -1.0, kKt, 4, kD, volume, 60.0, thickness, 0.7, flow, csf);
+    const double expected[] = {2.0, 3.0, 4.0, 0.0};
+    for (std::int32_t m = 2; m <= 5; ++m) {
+        EXPECT_NEAR(flow(m, kD), expected[m - 2], kRoundOff * 10.0) << m;
+        EXPECT_NEAR(csf(m, kD), -expected[m - 2], kRoundOff * 10.0) << m;
     }
 }
 

@@ -103,7 +103,9 @@ void head_layer_flows_of(Model& m, bool downstream) {
     const Linked l = linked_at(m, d, downstream ? "downstream" : "upstream");
     const OverlapWalk walk = linked_centre_walk(m, downstream, d, l);
     const std::int32_t end = downstream ? r.SEG_DOWN : r.SEG_UP;
-    head_layer_flows(walk, downstream ? hi.HEAD_ELEV_2 : hi.HEAD_ELEV_1, downstream ? 1.0 : -1.0, r.KT, d,
+    // The head face's layers: down to the bottom layer of the boundary segment.
+    const std::int32_t face_bottom = g.BOTTOM_LAYER(downstream ? end + 1 : end - 1);
+    head_layer_flows(walk, downstream ? hi.HEAD_ELEV_2 : hi.HEAD_ELEV_1, downstream ? 1.0 : -1.0, r.KT, face_bottom, d,
                      downstream ? h.DOWN_HEAD_VOLUME.slice(jb) : h.UP_HEAD_VOLUME.slice(jb), r.DLT,
                      g.LAYER_THICKNESS.slice(r.CUR_WB), g.SURFACE_THICKNESS_OLD(end),
                      downstream ? hi.DOWN_HEAD_LINKED_FLOW : hi.UP_HEAD_LINKED_FLOW, h.CELL_SOURCE_FLOW);
