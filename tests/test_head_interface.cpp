@@ -282,6 +282,13 @@ TEST(HeadLayerFlows, OnlyTheLayersOfTheHeadFaceCarryFlow) {
         EXPECT_NEAR(flow(m, kD), expected[m - 2], kRoundOff * 10.0) << m;
         EXPECT_NEAR(csf(m, kD), -expected[m - 2], kRoundOff * 10.0) << m;
     }
+    // A dry surface cell (no thickness at the start of the step) and a layer
+    // of no thickness pass nothing and divide by nothing.
+    thickness(3) = 0.0;
+    head_layer_flows(w, outer, -1.0, kKt, 4, kD, volume, 60.0, thickness, 0.0, flow, csf);
+    EXPECT_EQ(flow(2, kD), 0.0);
+    EXPECT_EQ(flow(3, kD), 0.0);
+    EXPECT_NEAR(flow(4, kD), 4.0, kRoundOff * 10.0);
 }
 
 // ---- Velocities -------------------------------------------------------------
