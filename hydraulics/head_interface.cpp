@@ -226,7 +226,8 @@ void head_layer_flows(OverlapWalk walk, View<double, 1> outer_scratch, double si
                       View<double, 2> cell_source_flow) {
     for (std::int32_t m = walk.outer_first; m <= walk.outer_last; ++m) flow(m, d) = 0.0;
     const OverlapWalk w = taking_everything(walk, outer_scratch);
-    LayerFlowVisitor v{volume, dlt, layer_thickness, surface_thickness, flow, cell_source_flow, sign, kt, face_bottom, d};
+    LayerFlowVisitor v{volume,      dlt, layer_thickness, surface_thickness, flow, cell_source_flow, sign, kt,
+                       face_bottom, d};
     overlap_walk(w, v);
 }
 
@@ -339,8 +340,8 @@ struct TransportVisitor {
 
 }  // namespace
 
-void head_transport(OverlapWalk walk, View<double, 1> outer_scratch, bool downstream, std::int32_t kt,
-                    std::int32_t d, const View<const double, 2>& flow, const HeadTransportCells& cells,
+void head_transport(OverlapWalk walk, View<double, 1> outer_scratch, bool downstream, std::int32_t kt, std::int32_t d,
+                    const View<const double, 2>& flow, const HeadTransportCells& cells,
                     const View<const double, 2>& field, View<double, 2> source) {
     const OverlapWalk w = taking_everything(walk, outer_scratch);
     TransportVisitor v{flow, cells, field, source, downstream, kt, walk.outer_first, d};

@@ -160,8 +160,9 @@ void upstream_head_velocities(const OverlapWalk& walk, std::int32_t kt, std::int
 // UPSTREAM_HEAD_LAYER_FLOWS / DOWNSTREAM_HEAD_LAYER_FLOWS: the flows
 // q(n) = volume(n) / dlt of the current layers through the head face in the
 // last accepted step (the inner column, top layer kt; thickness(n) is
-// layer_thickness(n), surface_thickness for the surface layer) shared out over the linked layers m (the outer column) by the
-// thickness fraction of each piece:
+// layer_thickness(n), surface_thickness for the surface layer) shared out
+// over the linked layers m (the outer column) by the thickness fraction of
+// each piece:
 //   flow(m, d) = sum over pieces of q(n) x (piece thickness / thickness(n)),
 // and CELL_SOURCE_FLOW(m, d) -= flow (upstream: the water leaves the linked
 // cell) or += flow (downstream). Every piece of every current layer goes to
@@ -189,7 +190,7 @@ struct JunctionColumn {
 };
 
 struct JunctionTarget {
-    View<const double, 1> bhr;  // BHR(., I)
+    View<const double, 1> bhr;       // BHR(., I)
     double surface_face_area = 0.0;  // SURFACE_AREA_FACE(I)
     std::int32_t kt = 0;             // surface layer of the current waterbody
     double seg_length = 0.0;         // SEG_LENGTH(I)
@@ -214,8 +215,8 @@ void junction_momentum(OverlapWalk walk, View<double, 1> outer_scratch, std::int
 
 struct HeadTransportCells {
     View<const double, 2> CELL_WIDTH;
-    double surface_area = 0.0;  // SURFACE_AREA of the current end segment
-    std::int32_t seg_end = 0;   // the current branch's end segment (SEG_UP or SEG_DOWN)
+    double surface_area = 0.0;    // SURFACE_AREA of the current end segment
+    std::int32_t seg_end = 0;     // the current branch's end segment (SEG_UP or SEG_DOWN)
     std::int32_t seg_beyond = 0;  // its boundary segment (SEG_UP - 1 or SEG_DOWN + 1)
 };
 
@@ -229,8 +230,8 @@ struct HeadTransportCells {
 // linked bottom layer, as in the layer flows. A band of no area takes the
 // value of the layer it straddles, so nothing is divided by zero. The field
 // is not changed.
-void head_transport(OverlapWalk walk, View<double, 1> outer_scratch, bool downstream, std::int32_t kt,
-                    std::int32_t d, const View<const double, 2>& flow, const HeadTransportCells& cells,
+void head_transport(OverlapWalk walk, View<double, 1> outer_scratch, bool downstream, std::int32_t kt, std::int32_t d,
+                    const View<const double, 2>& flow, const HeadTransportCells& cells,
                     const View<const double, 2>& field, View<double, 2> source);
 
 }  // namespace zv

@@ -16,7 +16,8 @@ HydroDeck write_series_deck(const std::filesystem::path& dir, const SeriesPlan& 
     OutletStructure outlet;
     outlet.flow = FlowSeries::constant(plan.outflow);
     const int lowest = plan.shape.layers + 1;
-    const double bed = plan.shape.bottom_elevation + plan.shape.layers * (plan.shape.layer_thickness - plan.second_thickness);
+    const double bed =
+        plan.shape.bottom_elevation + plan.shape.layers * (plan.shape.layer_thickness - plan.second_thickness);
     outlet.elevation = bed + 0.25 * plan.second_thickness;
     outlet.top_layer = lowest;
     outlet.bottom_layer = lowest;
@@ -34,8 +35,8 @@ HydroDeck write_series_deck(const std::filesystem::path& dir, const SeriesPlan& 
     if (plan.inflow_temperature != plan.temperature) {
         std::string name = d.deck.text("TIN_FILE", {1});
         name.erase(name.find_last_not_of(' ') + 1);
-        write_one_value_file((dir / name).string(), {{d.start_day, {plan.inflow_temperature}},
-                                                     {d.end_day + 1.0, {plan.inflow_temperature}}});
+        write_one_value_file((dir / name).string(),
+                             {{d.start_day, {plan.inflow_temperature}}, {d.end_day + 1.0, {plan.inflow_temperature}}});
     }
     return d;
 }

@@ -28,7 +28,7 @@ struct SeriesPlan {
     double outflow = 1.0;           // m3/s through the outlet of the second
     double temperature = 10.0;      // C, of the water of both waterbodies
     double inflow_temperature = 10.0;
-    double angle = 0.0;  // radians: direction of the first branch's segments; the second's is 0
+    double angle = 0.0;                   // radians: direction of the first branch's segments; the second's is 0
     double horizontal_diffusivity = 1.0;  // m2/s, and the horizontal eddy viscosity
 };
 

@@ -188,7 +188,8 @@ double heat_of(const Model& m, int jb, double t0) {
     for (int i = g.CUS(jb); i <= g.BR_LAST_SEG(jb); ++i) {
         const double lw = g.SEG_LENGTH(i) * g.CELL_WIDTH(kt, i);
         h += (m.hyd.T_HEAT(kt, i) - t0) * lw * (g.LAYER_THICKNESS(kt, jb) - m.hyd.Z(i));
-        for (int k = kt + 1; k <= g.BOTTOM_LAYER(i); ++k) h += (m.hyd.T_HEAT(k, i) - t0) * lw * g.LAYER_THICKNESS(k, jb);
+        for (int k = kt + 1; k <= g.BOTTOM_LAYER(i); ++k)
+            h += (m.hyd.T_HEAT(k, i) - t0) * lw * g.LAYER_THICKNESS(k, jb);
     }
     return h;
 }
@@ -251,7 +252,9 @@ TEST(HeadSeriesHeat, EachWaterbodyKeepsItsHeatAndTheHeadPassesItOn) {
             // volumes at the temperatures they come from now.
             for (int k = 2; k <= m.dim.NLAYER; ++k) {
                 const double v = m.hyd.UP_HEAD_VOLUME(k, 2);
-                lagged += v * ((v >= 0.0 ? t_linked[static_cast<std::size_t>(linked_layer(k))] : t_first[static_cast<std::size_t>(k)]) - t0);
+                lagged += v * ((v >= 0.0 ? t_linked[static_cast<std::size_t>(linked_layer(k))]
+                                         : t_first[static_cast<std::size_t>(k)]) -
+                               t0);
             }
         },
         [&](const Model& m, double dlt) {
@@ -310,7 +313,8 @@ TEST(HeadSeriesJunction, ASideBranchAtRightAnglesBringsItsFlowAndNoMomentum) {
             dir,
             [&](const Model& m) {
                 volume.assign(static_cast<std::size_t>(m.dim.NLAYER + 1), 0.0);
-                for (int k = 1; k <= m.dim.NLAYER; ++k) volume[static_cast<std::size_t>(k)] = m.hyd.DOWN_HEAD_VOLUME(k, 1);
+                for (int k = 1; k <= m.dim.NLAYER; ++k)
+                    volume[static_cast<std::size_t>(k)] = m.hyd.DOWN_HEAD_VOLUME(k, 1);
             },
             [&](const Model& m, double dlt) {
                 double flow = 0.0, side_flow = 0.0, momentum = 0.0;

@@ -25,8 +25,8 @@ std::int32_t find_linked_branch(Model& m, std::int32_t d) {
 std::int32_t linked_branch_or_stop(Model& m, std::int32_t jb, std::int32_t d, const char* end) {
     const std::int32_t lb = find_linked_branch(m, d);
     if (lb == 0)
-        (control_item("R007", "branch", jb) << "the " << end << " head segment " << d
-                                            << " lies in the active segments of no branch")
+        (control_item("R007", "branch", jb)
+         << "the " << end << " head segment " << d << " lies in the active segments of no branch")
             .stop();
     return lb;
 }
