@@ -226,8 +226,16 @@ void head_layer_flows(OverlapWalk walk, View<double, 1> outer_scratch, double si
                       View<double, 2> cell_source_flow) {
     for (std::int32_t m = walk.outer_first; m <= walk.outer_last; ++m) flow(m, d) = 0.0;
     const OverlapWalk w = taking_everything(walk, outer_scratch);
-    LayerFlowVisitor v{volume,      dlt, layer_thickness, surface_thickness, flow, cell_source_flow, sign, kt,
-                       face_bottom, d};
+    LayerFlowVisitor v{.volume = volume,
+                       .dlt = dlt,
+                       .layer_thickness = layer_thickness,
+                       .surface_thickness = surface_thickness,
+                       .flow = flow,
+                       .csf = cell_source_flow,
+                       .sign = sign,
+                       .kt = kt,
+                       .face_bottom = face_bottom,
+                       .d = d};
     overlap_walk(w, v);
 }
 
