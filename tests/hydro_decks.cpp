@@ -68,6 +68,30 @@ struct CaseSpec {
     std::vector<double> temperature_profile;  // per water layer; empty: uniform
     ControlChanges control_changes;  // applied last to the control plan
     DeckQuality quality;
+    std::vector<int> up_head, down_head;                 // per branch; 0: the usual end
+    std::vector<double> wb_layer_thickness;              // per waterbody; empty or 0: shape's
+    std::vector<double> orientation;                     // per branch; empty: 0
+
+    int up_head_of(int b) const { return b <= static_cast<int>(up_head.size()) ? up_head[static_cast<std::size_t>(b - 1)] : 0; }
+    int down_head_of(int b) const {
+        return b <= static_cast<int>(down_head.size()) ? down_head[static_cast<std::size_t>(b - 1)] : 0;
+    }
+    double orientation_of(int b) const {
+        return b <= static_cast<int>(orientation.size()) ? orientation[static_cast<std::size_t>(b - 1)] : 0.0;
+    }
+    // The layer thickness of waterbody w, and the bottom of its grid: raised
+    // by the water layers' difference in thickness, so that the top of
+    // layer 2 lies at one elevation in every waterbody.
+    double thickness_of(int w) const {
+        const double t = w <= static_cast<int>(wb_layer_thickness.size()) ? wb_layer_thickness[static_cast<std::size_t>(w - 1)]
+                                                                            : 0.0;
+        return t > 0.0 ? t : shape.layer_thickness;
+    }
+    double bottom_of(int w) const {
+        const double t = thickness_of(w);
+        return t == shape.layer_thickness ? shape.bottom_elevation
+                                          : shape.bottom_elevation + shape.layers * (shape.layer_thickness - t);
+    }
 
     double temperature_of(int w) const {
         return w <= static_cast<int>(temperature.size()) ? temperature[static_cast<std::size_t>(w - 1)]
@@ -215,8 +239,11 @@ DeckPlan control_plan(const CaseSpec& c) {
         // branch continues the one before it.
         const int down_end = c.downstream_head ? -1 : 0;
         const int up_end = c.fed_by_of(b) > 0 ? -branch_last(c, c.fed_by_of(b)) : 0;
-        p.set("BR_UP_HEAD_SEG", {b}, first_of_waterbody(c, b) ? up_end : branch_last(c, b - 1));
-        p.set("BR_DOWN_HEAD_SEG", {b}, last_of_waterbody(c, b) ? down_end : branch_first(c, b + 1));
+        const int up = c.up_head_of(b) > 0 ? c.up_head_of(b) : (first_of_waterbody(c, b) ? up_end : branch_last(c, b - 1));
+        const int down =
+            c.down_head_of(b) > 0 ? c.down_head_of(b) : (last_of_waterbody(c, b) ? down_end : branch_first(c, b + 1));
+        p.set("BR_UP_HEAD_SEG", {b}, up);
+        p.set("BR_DOWN_HEAD_SEG", {b}, down);
         p.set("MIN_LAYERS", {b}, c.min_layers);
         p.set("BR_SLOPE", {b}, c.slope);
         if (b <= static_cast<int>(c.inflow_series.size()))
@@ -243,7 +270,7 @@ DeckPlan control_plan(const CaseSpec& c) {
     p.set("TRANSFER_TOP_LAYER", t.top);
     p.set("TRANSFER_BOTTOM_LAYER", t.bottom > 0 ? t.bottom : c.lowest_layer());
     for (int w = 1; w <= c.waterbodies; ++w) {
-        p.set("WB_BOTTOM_ELEVATION", {w}, c.shape.bottom_elevation);
+        p.set("WB_BOTTOM_ELEVATION", {w}, c.bottom_of(w));
         p.set("WB_INITIAL_TEMPERATURE", {w}, c.temperature_profile.empty() ? c.temperature_of(w) : -1.0);
         p.set("HEAT_OFF_WORD", {w}, word(c.heat_exchange ? "ON" : "OFF"));
         if (c.run.energy_balance) p.set("ENERGY_BALANCE_WORD", {w}, word("ON"));
@@ -279,9 +306,9 @@ DeckPlan control_plan(const CaseSpec& c) {
     return p;
 }
 
-// The layer thicknesses of the case, layers 1 .. NLAYER.
-std::vector<double> layer_thicknesses(const CaseSpec& c) {
-    std::vector<double> h(static_cast<std::size_t>(c.shape.layers + 2), c.shape.layer_thickness);
+// The layer thicknesses of waterbody w of the case, layers 1 .. NLAYER.
+std::vector<double> layer_thicknesses(const CaseSpec& c, int w = 1) {
+    std::vector<double> h(static_cast<std::size_t>(c.shape.layers + 2), c.thickness_of(w));
     if (c.layer_2_thickness > 0.0) {
         for (double& x : h) x = c.layer_2_thickness;
     }
@@ -335,38 +362,45 @@ HydroDeck write_case(const fs::path& dir, const CaseSpec& c) {
     write_start_files_for_deck(d.deck, dir);
     write_series_files_for_deck(d.deck, dir, s.layers + 1);
 
-    // Bathymetry: the same file for every waterbody, its branches one after
-    // the other, each with its two boundary segments.
-    BathymetryFile bth;
-    bth.title = "Prismatic basin of " + std::to_string(c.branches) + " x " + std::to_string(s.segments) +
-                " segments and " + std::to_string(s.layers) + " layers";
-    bth.style = CellStyle::Short;
-    bth.layer_thickness = d.layer_thickness;
-    // The widths of active segment seg: its water layers, nothing below.
-    const auto water = [&](int seg) {
-        std::vector<double> w(static_cast<std::size_t>(s.layers + 2), 0.0);
-        for (int k = 2; k <= c.water_layers_of(seg) + 1; ++k) w[static_cast<std::size_t>(k - 1)] = s.width;
-        return w;
-    };
-    std::vector<double> elws;
-    for (int b = 1; b <= c.branches; ++b) {
-        for (int seg = 0; seg <= s.segments + 1; ++seg) {
-            elws.push_back(rounded_elevation(initial_surface(c, d.layer_thickness, seg)));
-            bth.seg_length.push_back(s.segment_length);
-            bth.orientation.push_back(0.0);
-            bth.friction.push_back(c.friction);
-            // The grid geometry gives a boundary cell the widths of its
-            // neighbour or of the segment it is linked to.
-            bth.widths.push_back(seg == 0 || seg == s.segments + 1
-                                     ? std::vector<double>(static_cast<std::size_t>(s.layers + 2), 0.0)
-                                     : water(seg));
+    // Bathymetry: for every waterbody its branches one after the other, each
+    // with its two boundary segments; the same file for every waterbody
+    // unless their layers or directions differ.
+    for (int w = 1; w <= c.waterbodies; ++w) {
+        CaseSpec cw = c;
+        cw.shape.bottom_elevation = c.bottom_of(w);
+        const std::vector<double> hw = layer_thicknesses(c, w);
+        if (!(c.surface_depth + c.amplitude < kKtPlacement * hw[static_cast<std::size_t>(c.surface_layer - 1)]))
+            throw std::invalid_argument("hydro deck: the surface must lie in the top fifth of its layer");
+        BathymetryFile bth;
+        bth.title = "Prismatic basin of " + std::to_string(c.branches) + " x " + std::to_string(s.segments) +
+                    " segments and " + std::to_string(s.layers) + " layers";
+        bth.style = CellStyle::Short;
+        bth.layer_thickness = hw;
+        // The widths of active segment seg: its water layers, nothing below.
+        const auto water = [&](int seg) {
+            std::vector<double> wd(static_cast<std::size_t>(s.layers + 2), 0.0);
+            for (int k = 2; k <= c.water_layers_of(seg) + 1; ++k) wd[static_cast<std::size_t>(k - 1)] = s.width;
+            return wd;
+        };
+        std::vector<double> elws;
+        for (int b = 1; b <= c.branches; ++b) {
+            for (int seg = 0; seg <= s.segments + 1; ++seg) {
+                elws.push_back(rounded_elevation(initial_surface(cw, hw, seg)));
+                bth.seg_length.push_back(s.segment_length);
+                bth.orientation.push_back(c.orientation_of((w - 1) * c.branches + b));
+                bth.friction.push_back(c.friction);
+                // The grid geometry gives a boundary cell the widths of its
+                // neighbour or of the segment it is linked to.
+                bth.widths.push_back(seg == 0 || seg == s.segments + 1
+                                         ? std::vector<double>(static_cast<std::size_t>(s.layers + 2), 0.0)
+                                         : water(seg));
+            }
         }
-    }
-    bth.elws = elws;
-    d.elws.assign(static_cast<std::size_t>(c.waterbodies), elws);
-    if (c.downstream_head) d.head_elevation = elws.back();
-    for (int w = 1; w <= c.waterbodies; ++w)
+        bth.elws = elws;
+        d.elws.push_back(elws);
+        if (c.downstream_head && w == c.waterbodies) d.head_elevation = elws.back();
         write_bathymetry_file((dir / trimmed_name(d.deck, "BATHYMETRY_FILE", {w})).string(), bth);
+    }
 
     // The weather (calm unless given), water of one temperature, the inflow and the head.
     const auto path = [&](const char* field, int e) { return (dir / trimmed_name(d.deck, field, {e})).string(); };
@@ -551,6 +585,11 @@ HydroDeck write_flow_deck(const fs::path& dir, const FlowPlan& plan) {
     c.heat_exchange = plan.heat_exchange;
     c.control_changes = plan.control_changes;
     c.quality = plan.quality;
+    c.up_head = plan.up_head;
+    c.down_head = plan.down_head;
+    c.wb_layer_thickness = plan.wb_layer_thickness;
+    c.orientation = plan.orientation;
+    c.horizontal_viscosity = plan.horizontal_viscosity;
     c.vector_file = plan.run.vector_interval > 0.0;
     c.surface_layer = plan.surface_layer;
     c.slope = plan.slope;

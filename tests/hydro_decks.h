@@ -335,6 +335,19 @@ struct FlowPlan {
     std::vector<double> temperature_profile;           // per water layer; empty: uniform
     ControlChanges control_changes;  // applied last to the control plan
     DeckQuality quality;
+    // Internal heads between the waterbodies, per branch (0: the end as
+    // above): the segment of another branch that its upstream or downstream
+    // field names.
+    std::vector<int> up_head, down_head;
+    // Per waterbody, the thickness of all its layers (empty or 0: that of
+    // `shape`). A waterbody of other layers has its grid raised or lowered
+    // so that the top of its layer 2, and so its surface, lies level with
+    // the first waterbody's.
+    std::vector<double> wb_layer_thickness;
+    // Per branch, the direction of its segments in radians (empty: 0).
+    std::vector<double> orientation;
+    // Horizontal eddy viscosity and diffusivity of every waterbody, m2/s.
+    double horizontal_viscosity = 1.0;
 };
 HydroDeck write_flow_deck(const std::filesystem::path& dir, const FlowPlan& plan);
 

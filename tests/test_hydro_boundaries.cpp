@@ -569,39 +569,41 @@ TEST(HydroSideBranches, ABranchThatContinuesAnotherGetsNoJunctionTermFromIt) {
 
 // ---- Heads between waterbodies at start-up ----------------------------------
 
-TEST(HeadsBetweenWaterbodies, EveryJoinAcrossWaterbodiesIsRefusedAtStartUp) {
-    const char* const refused = "heads between waterbodies are not supported yet";
+// A head that joins a branch of another waterbody is accepted as long as its
+// segment lies in the active range of a branch; once a segment subtraction
+// has moved that range past it (CUS raised here by hand), the search for the
+// linked branch finds nothing and the run ends naming the branch and the
+// head segment, at start-up and in the step alike.
+TEST(HeadsBetweenWaterbodies, AHeadSegmentOutsideEveryActiveRangeEndsTheRun) {
     const struct {
         const char* what;
         std::int32_t nwbody, uhs1, dhs1, uhs2, dhs2;
-        const char* message;  // part of it, or "<no error>"
+        std::int32_t cus1, cus2;  // active ranges as a subtraction left them
+        const char* message;      // part of it, or "<no error>"
     } cases[] = {
-        {"chain link", 2, 11, 0, 0, 2,
-         "R007, branch 1: the upstream head segment 11 (a chain link) joins branch 2 of "
-         "waterbody 2, and the branch lies in waterbody 1; "},
-        {"upstream internal head", 2, 0, 0, 3, 0,
-         "R007, branch 2: the upstream head segment 3 joins branch 1 of waterbody 1, and the "
-         "branch lies in waterbody 2; "},
-        {"downstream internal head", 2, 0, 10, 0, 0,
-         "R007, branch 1: the downstream head segment 10 joins branch 2 of waterbody 2, and the "
-         "branch lies in waterbody 1; "},
-        // Segment 1 is the boundary cell of branch 1's external upstream head,
-        // which is one of branch 1's faces: a junction there.
-        {"side branch at the head face of the other", 2, -1, 0, 0, 1,
-         "R007, branch 2: the downstream head segment 1 joins branch 1 of waterbody 1, and the "
-         "branch lies in waterbody 2; "},
-        {"structure outflow fed across waterbodies", 2, 0, 0, -5, 0, "<no error>"},
-        {"external heads", 2, -1, -1, -1, -1, "<no error>"},
-        {"chain link in one waterbody", 1, 0, 8, 5, 0, "<no error>"},
-        {"side branch in one waterbody", 1, 0, 0, 0, 3, "<no error>"},
+        {"chain link", 2, 11, 0, 0, 2, 2, 8, "<no error>"},
+        {"upstream internal head", 2, 0, 0, 3, 0, 2, 8, "<no error>"},
+        {"downstream internal head", 2, 0, 10, 0, 0, 2, 8, "<no error>"},
+        {"upstream head left behind by its branch", 2, 0, 0, 3, 0, 4, 8,
+         "R007, branch 2: the upstream head segment 3 lies in the active segments of no branch"},
+        {"head of the first waterbody left behind", 2, 9, 0, 0, 0, 2, 10,
+         "R007, branch 1: the upstream head segment 9 lies in the active segments of no branch"},
+        {"head in a boundary segment", 2, 0, 0, 0, 7, 2, 8,
+         "R007, branch 2: the downstream head segment 7 lies in the active segments of no branch"},
+        {"heads in one waterbody are the driver's own", 1, 0, 0, 3, 0, 4, 8, "<no error>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SmallModel s = small_model(c.uhs1, c.dhs1, c.uhs2, c.dhs2, c.nwbody);
-        const std::string message = fatal_message([&] { refuse_heads_between_waterbodies(*s); });
+        Model& m = *s;
+        m.grid.CUS(1) = c.cus1;
+        m.grid.CUS(2) = c.cus2;
+        if (c.dhs2 == 7) m.grid.DOWN_LINKED_BRANCH(2) = 1;  // as the geometry takes the boundary cell's branch
+        m.run.LINKED_BR = 5;
+        const std::string message = fatal_message([&] { check_heads_between_waterbodies(m); });
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
-        if (std::string(c.message) != "<no error>") {
-            EXPECT_NE(message.find(refused), std::string::npos) << message;
+        if (std::string(c.message) == "<no error>") {
+            EXPECT_EQ(m.run.LINKED_BR, 5);  // the check leaves the current index alone
         }
     }
 }

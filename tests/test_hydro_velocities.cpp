@@ -784,7 +784,7 @@ TEST_P(UpstreamFlowBoundary, InflowEntersByTheRuleOfItsSwitches) {
     g.BR_UP_HEAD_SEG(1) = 5;
     for (std::int32_t k = kKt; k <= 5; ++k) {
         h.U(k, 5) = 0.01 * k;   // the linked face
-        h.U(k, 1) = 0.123;      // left as it is when heads between waterbodies are met
+        h.U(k, 1) = 0.123;      // overwritten in every layer of the face
     }
     auto face_flow = [&](std::int32_t f) {
         double q = h.U(kKt, f) * g.BHRKT1(f);
@@ -798,7 +798,12 @@ TEST_P(UpstreamFlowBoundary, InflowEntersByTheRuleOfItsSwitches) {
     EXPECT_EQ(b.KQIN_TOP(1), c.top);
     EXPECT_EQ(b.KQIN_BOTTOM(1), c.bottom);
     if (c.other_waterbody) {
-        for (std::int32_t k = kKt; k <= 5; ++k) EXPECT_EQ(h.U(k, 1), 0.123);
+        // The head interface maps the linked face by elevation; on the one
+        // grid of this basin every layer below the surface carries the flow
+        // of the same linked layer.
+        for (std::int32_t k = kKt; k <= 5; ++k) EXPECT_NE(h.U(k, 1), 0.123);
+        for (std::int32_t k = kKt + 1; k <= 5; ++k)
+            EXPECT_NEAR(h.U(k, 1) * g.BHR(k, 1), h.U(k, 5) * g.BHR(k, 5), 0.01 * k * g.BHR(k, 5) * kRoundOff);
     } else if (c.chain_link) {
         EXPECT_NEAR(face_flow(1), linked, std::abs(linked) * kRoundOff);
     } else {

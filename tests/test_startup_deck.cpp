@@ -61,25 +61,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupOnWrittenDeck,
                          [](const auto& info) { return std::string(info.param.what); });
 
 // Waterbodies joined by a chain link, an internal head at either end, or a
-// side branch of one joined to a branch of the other stop at start-up with
-// one message; nothing is written to zv.err and the time loop never starts.
-TEST(StartupOnWrittenDeck, HeadsBetweenWaterbodiesStopTheRun) {
+// side branch of one joined to a branch of the other run to the end; a head
+// that names a segment outside every active range stops at start-up.
+TEST(StartupOnWrittenDeck, HeadsBetweenWaterbodiesRunUnlessTheHeadSegmentIsInNoBranch) {
     // Two waterbodies of one branch each: branch 1 is segments 2..5,
     // branch 2 segments 8..11.
     const struct {
         const char* what;
         int uhs1, dhs1, uhs2, dhs2;
-        const char* message;
+        const char* message;  // part of it, or "Normal termination"
     } cases[] = {
-        {"chain link", 0, 8, 5, 0,
-         "R007, branch 1: the downstream head segment 8 joins branch 2 of waterbody 2, "
-         "and the branch lies in waterbody 1; heads between waterbodies are not supported yet"},
-        {"upstream internal head", 0, 0, 4, 0,
-         "R007, branch 2: the upstream head segment 4 joins branch 1 of waterbody 1, "
-         "and the branch lies in waterbody 2; heads between waterbodies are not supported yet"},
-        {"side branch into the other waterbody", 0, 0, 0, 3,
-         "R007, branch 2: the downstream head segment 3 joins branch 1 of waterbody 1, "
-         "and the branch lies in waterbody 2; heads between waterbodies are not supported yet"},
+        {"chain link", 0, 8, 5, 0, "Normal termination"},
+        {"upstream internal head", 0, 0, 4, 0, "Normal termination"},
+        {"side branch into the other waterbody", 0, 0, 0, 3, "Normal termination"},
+        {"head in a boundary segment", 0, 0, 0, 6, "R007, branch 2: downstream head segment 6 lies in no branch"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,9 +92,9 @@ TEST(StartupOnWrittenDeck, HeadsBetweenWaterbodiesStopTheRun) {
         write_series_files_for_deck(deck, dir.path(), plan.NLAYER - 1);
         std::string console;
         const int status = run_zv(dir, console);
-        EXPECT_NE(status, 0) << console;
+        const bool runs = std::string(c.message) == "Normal termination";
+        EXPECT_EQ(status == 0, runs) << console;
         EXPECT_NE(console.find(c.message), std::string::npos) << console;
-        EXPECT_EQ(console.find("Normal termination"), std::string::npos) << console;
     }
 }
 

@@ -155,7 +155,6 @@ void start_up(Model& m) {
     form_option_switches(m);
     internal_weir_cells(m);
     branch_connections(m);
-    refuse_heads_between_waterbodies(m);
     kinetic_flux_names(m);
     per_second_rates(m);
     refuse_unusable_kinetic_coefficients(m);
@@ -168,6 +167,7 @@ void start_up(Model& m) {
     ACTIVE_LISTS(m);
     RUN_HEADER(m);
     grid_geometry(m);
+    check_heads_between_waterbodies(m);
     ADVECTION_INTERPOLATION_WEIGHTS(m);
     INITIAL_PROFILES(m);
     SAVE_STATE_AND_OPEN_INPUTS(m);

@@ -7,6 +7,7 @@
 #include "driver/state/model.h"
 #include "driver/state/views.h"
 #include "driver/step/heat_pass.h"
+#include "driver/step/hydrodynamics/head_interface_calls.h"
 #include "heat_transport/transport.h"
 #include "kinetics/carbonate.h"
 #include "kinetics/constituent_kinetics.h"
@@ -182,7 +183,7 @@ void loads_of_constituent(Model& m, std::int32_t c) {
                 for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(su - 1); ++k)
                     source(k, r.I) -= h.HEAD_LCBR_2(k, c, jb) / dlt;
             } else {
-                UPSTREAM_HEAD_TRANSPORT(m, q.CONC.slice(c));
+                UPSTREAM_HEAD_TRANSPORT(m, q.CONC.slice(c), source);
             }
         }
     }
@@ -200,7 +201,7 @@ void loads_of_constituent(Model& m, std::int32_t c) {
                 for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(sd + 1); ++k)
                     source(k, r.I) += h.HEAD_LCBR_4(k, c, jb) / dlt;
             } else {
-                DOWNSTREAM_HEAD_TRANSPORT(m, q.CONC.slice(c));
+                DOWNSTREAM_HEAD_TRANSPORT(m, q.CONC.slice(c), source);
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "driver/state/branch_sweep.h"
 #include "driver/state/model.h"
 #include "driver/state/views.h"
+#include "driver/step/hydrodynamics/head_interface_calls.h"
 #include "heat_transport/surface_heat.h"
 #include "heat_transport/transport.h"
 
@@ -402,7 +403,7 @@ void branch_end_flows(Model& m, HeatAdder& heat) {
                 for (std::int32_t k = kt; k <= kb; ++k)
                     heat.source(k, g.BR_UP_HEAD_SEG(jb)) -= h.HEAD_LBR_6(k, jb) / dlt;
             } else {
-                UPSTREAM_HEAD_TRANSPORT(m, h.T_HEAT);
+                UPSTREAM_HEAD_TRANSPORT(m, h.T_HEAT, m.heat.HEAT_SOURCE);
             }
             for (std::int32_t k = kt; k <= kb; ++k) {
                 bal.EB_UP_HEAD(lb) -= h.HEAD_LBR_6(k, jb);
@@ -426,7 +427,7 @@ void branch_end_flows(Model& m, HeatAdder& heat) {
                 for (std::int32_t k = kt; k <= kb; ++k)
                     heat.source(k, g.BR_DOWN_HEAD_SEG_CUR(jb)) += h.HEAD_LBR_8(k, jb) / dlt;
             } else {
-                DOWNSTREAM_HEAD_TRANSPORT(m, h.T_HEAT);
+                DOWNSTREAM_HEAD_TRANSPORT(m, h.T_HEAT, m.heat.HEAT_SOURCE);
             }
             for (std::int32_t k = kt; k <= kb; ++k) {
                 bal.EB_DOWN_HEAD(lb) += h.HEAD_LBR_8(k, jb);

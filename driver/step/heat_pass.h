@@ -42,14 +42,6 @@ void heat_sources_of_branch(Model& m);
 // Second loop: for every branch the transport pointed at the temperature.
 void temperature_transport(Model& m);
 
-// Call points of the head exchange with a branch of another waterbody: the
-// heat drawn by the upstream head flows of the last step out of the linked
-// segment's HEAT_SOURCE, and the heat brought by the downstream head flows
-// into it. Start-up refuses such decks until that exchange is built, so
-// these are never reached in a run; each does nothing.
-inline void UPSTREAM_HEAD_TRANSPORT(Model&, const View<const double, 2>&) {}
-inline void DOWNSTREAM_HEAD_TRANSPORT(Model&, const View<const double, 2>&) {}
-
 // ---- Adding a term ----------------------------------------------------------
 
 // Adds x to HEAT_SOURCE(k, i) and x times DLT to an energy account, with the

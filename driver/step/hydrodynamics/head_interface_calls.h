@@ -1,38 +1,61 @@
-// Where the hydrodynamics meets a branch of another waterbody across an
-// internal head: the columns of a boundary cell filled from the other side,
-// the momentum of a side branch that joins from there, the velocities of a
-// head face, and the volumes that crossed the head. That exchange is not
-// built yet: start-up refuses every deck that would need it
-// (refuse_heads_between_waterbodies), so the call points below are never
-// reached in a run; each does nothing.
+// Where the step meets a branch of another waterbody across an internal
+// head: the columns of a boundary cell filled from the other side, the
+// momentum of a side branch that joins from there, the velocities of a
+// chain-linked head face, the volumes that crossed the head, and the heat
+// and mass they carried. Each call point reads the current indices the
+// driver has set and hands views to the kernels of
+// hydraulics/head_interface.h.
 #pragma once
+
+#include <cstdint>
+
+#include "driver/core/array.h"
 
 namespace zv {
 
 struct Model;
 
-// Boundary cells (K, SEG_UP - 1) of CUR_BR from its upstream head segment in another waterbody.
-inline void UPSTREAM_HEAD_COLUMNS(Model&) {}
-// Boundary cells (K, SEG_DOWN + 1) of CUR_BR from its downstream head segment in another waterbody.
-inline void DOWNSTREAM_HEAD_COLUMNS(Model&) {}
-// Junction terms at face I of the upstream end of LINKED_BR, a branch of another waterbody.
-inline void UPSTREAM_JUNCTION_MOMENTUM(Model&) {}
-// Junction terms at face I of the downstream end of LINKED_BR, a branch of another waterbody.
-inline void DOWNSTREAM_JUNCTION_MOMENTUM(Model&) {}
-// Velocities U(K, SEG_UP - 1) of CUR_BR from the head segment in another waterbody.
-inline void UPSTREAM_HEAD_VELOCITIES(Model&) {}
-// Velocities of the downstream head face of CUR_BR from the head segment in another waterbody.
-inline void DOWNSTREAM_HEAD_VELOCITIES(Model&) {}
-// Last step's volumes across the upstream head of CUR_BR, out of its head segment in another waterbody.
-inline void UPSTREAM_HEAD_LAYER_FLOWS(Model&) {}
-// Last step's volumes across the downstream head of CUR_BR, into its head segment in another waterbody.
-inline void DOWNSTREAM_HEAD_LAYER_FLOWS(Model&) {}
+// The first branch whose active range CUS .. BR_LAST_SEG holds segment d, 0
+// when there is none; the branch is also left in LINKED_BR. The active
+// ranges move when segments are removed or added, so every head operation
+// searches again when it runs (a segment subtraction may have moved the
+// range since the last search); a head segment that has dropped out of
+// every active range ends the run (linked_branch_or_stop).
+std::int32_t find_linked_branch(Model& m, std::int32_t d);
 
-// Start-up check, after the branch connections: ends the run when the
-// upstream end of a branch (internal head or chain link) or its downstream
-// internal head names a segment of a branch in another waterbody. A side
-// branch joins another branch only through such a head field, so this also
-// covers every junction between waterbodies.
-void refuse_heads_between_waterbodies(const Model& m);
+// find_linked_branch, ending the run with a message naming branch jb and
+// its head segment d when no active range holds d.
+std::int32_t linked_branch_or_stop(Model& m, std::int32_t jb, std::int32_t d, const char* end);
+
+// Boundary cells (K, SEG_UP - 1) of CUR_BR from its upstream head segment in another waterbody.
+void UPSTREAM_HEAD_COLUMNS(Model& m);
+// Boundary cells (K, SEG_DOWN + 1) of CUR_BR from its downstream head segment in another waterbody.
+void DOWNSTREAM_HEAD_COLUMNS(Model& m);
+// Junction terms at face I of the upstream end of LINKED_BR, a branch of
+// another waterbody, at the angle JUNCTION_ANGLE; I is left as it is.
+void UPSTREAM_JUNCTION_MOMENTUM(Model& m);
+// Junction terms at face I of the downstream end of LINKED_BR, a branch of another waterbody.
+void DOWNSTREAM_JUNCTION_MOMENTUM(Model& m);
+// Velocities U(K, SEG_UP - 1) of CUR_BR, chain-linked to a segment in another waterbody.
+void UPSTREAM_HEAD_VELOCITIES(Model& m);
+// Last step's volumes across the upstream head of CUR_BR, out of its head segment in another waterbody.
+void UPSTREAM_HEAD_LAYER_FLOWS(Model& m);
+// Last step's volumes across the downstream head of CUR_BR, into its head segment in another waterbody.
+void DOWNSTREAM_HEAD_LAYER_FLOWS(Model& m);
+
+// The quantity `field` carried by the layer flows across the upstream head
+// of CUR_BR: taken out of `source` at its head segment in another
+// waterbody. The heat pass passes T_HEAT and HEAT_SOURCE; the constituent
+// pass passes the slice of CONC of the constituent and the matching slice
+// of CONC_SOURCE_B. The field is not changed.
+void UPSTREAM_HEAD_TRANSPORT(Model& m, const View<const double, 2>& field, View<double, 2> source);
+// The same across the downstream head, added to `source` at the head segment.
+void DOWNSTREAM_HEAD_TRANSPORT(Model& m, const View<const double, 2>& field, View<double, 2> source);
+
+// Start-up check, after the branch connections: every head that joins a
+// branch of another waterbody (an internal head or a chain link) must name
+// a segment inside the active range of some branch; otherwise the run ends
+// with a message naming the branch and its head segment.
+void check_heads_between_waterbodies(Model& m);
 
 }  // namespace zv
