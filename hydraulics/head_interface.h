@@ -211,27 +211,4 @@ struct JunctionTarget {
 void junction_momentum(OverlapWalk walk, View<double, 1> outer_scratch, std::int32_t i, const JunctionColumn& join,
                        const JunctionTarget& target, View<double, 2> momentum, View<double, 2> side_flow);
 
-// ---- Transport across the head ----------------------------------------------
-
-struct HeadTransportCells {
-    View<const double, 2> CELL_WIDTH;
-    double surface_area = 0.0;    // SURFACE_AREA of the current end segment
-    std::int32_t seg_end = 0;     // the current branch's end segment (SEG_UP or SEG_DOWN)
-    std::int32_t seg_beyond = 0;  // its boundary segment (SEG_UP - 1 or SEG_DOWN + 1)
-};
-
-// UPSTREAM_HEAD_TRANSPORT / DOWNSTREAM_HEAD_TRANSPORT: with the flow Q of
-// linked layer m (the outer column) from the layer flows above, its
-// upwind value C from the current column (the inner column, top layer kt):
-// the area-weighted mean of field(n, u) over the current layers in m's
-// band, u the boundary segment when the water comes from the linked side
-// and the end segment otherwise; then source(m, d) -= C x Q (upstream) or
-// += C x Q (downstream). Current layers below the linked bottom go with the
-// linked bottom layer, as in the layer flows. A band of no area takes the
-// value of the layer it straddles, so nothing is divided by zero. The field
-// is not changed.
-void head_transport(OverlapWalk walk, View<double, 1> outer_scratch, bool downstream, std::int32_t kt, std::int32_t d,
-                    const View<const double, 2>& flow, const HeadTransportCells& cells,
-                    const View<const double, 2>& field, View<double, 2> source);
-
 }  // namespace zv

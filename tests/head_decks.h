@@ -30,6 +30,7 @@ struct SeriesPlan {
     double inflow_temperature = 10.0;
     double angle = 0.0;                   // radians: direction of the first branch's segments; the second's is 0
     double horizontal_diffusivity = 1.0;  // m2/s, and the horizontal eddy viscosity
+    DeckQuality quality;                  // constituents of both waterbodies and their inflows
 };
 
 // The deck of the plan; the outlet draws from the lowest water layer of the

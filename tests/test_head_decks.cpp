@@ -22,6 +22,7 @@
 #include "driver/step/time_loop.h"
 #include "head_decks.h"
 #include "input_file_writers.h"
+#include "quality_decks.h"
 #include "temp_dir.h"
 
 namespace zv::test {
@@ -199,17 +200,15 @@ double heat_of(const Model& m, int jb, double t0) {
 // heat follows what its head face brings (each layer's flow times the
 // upwind temperature: the boundary cell, which holds the temperature of the
 // linked layer around it, or its own first segment for a flow back) and
-// what its outlet takes. The first waterbody gives up what the head
-// transport takes out of its last segment: the last step's layer flows at
-// this step's temperatures, upwind by linked layer with the area-weighted
-// mean of the current layers in its band. That is not the heat that
-// crossed: in this deck, whose head carries an exchange flow (warm water
-// out at the top, cooler water back below) several times its net 2 m3/s,
-// the two differ by 1.5 % of the heat passed (what the same count gives with the last step's volumes at
-// this step's temperatures, layer by layer, is 0.1 % away from what the
-// second waterbody got). The count of heat of one basin alone, without any
-// head, closes to 5e-10 of its inflow in this way (the heat pass's own
-// budget); the second waterbody's closes as well.
+// what its outlet takes. The first waterbody gives up, a step later, the
+// heat that crossed the face, each layer's share carried to the linked
+// layers as its volume is: what it has given up by the end of a step is
+// what the second waterbody got up to the step before, to the heat pass's
+// own budget (a basin alone closes to 5e-10 of its inflow in this count).
+// The head carries an exchange flow (warm water out at the top, cooler
+// water back below) several times its net 2 m3/s; taken as the last step's
+// volumes at this step's upwind temperatures, as a transport of the field
+// would take it, the first waterbody gave up 1.5 % more than the second got.
 TEST(HeadSeriesHeat, EachWaterbodyKeepsItsHeatAndTheHeadPassesItOn) {
     SeriesPlan plan;
     plan.inflow_temperature = 20.0;
@@ -228,7 +227,8 @@ TEST(HeadSeriesHeat, EachWaterbodyKeepsItsHeatAndTheHeadPassesItOn) {
     const double t0 = plan.temperature;
     double h1 = 0.0, h2 = 0.0, in = 0.0, out = 0.0, brought = 0.0, through = 0.0;
     std::vector<double> t_first, t_last, t_linked;  // T before the step: second branch's ends, linked segment
-    Worst second;
+    Worst second, first;
+    double brought_before = 0.0;  // what the second waterbody got up to the step before
     double lagged = 0.0;
     double taken = 0.0;  // heat the first waterbody gave up: its inflow less its gain
     double coldest = 1e9, warmest = -1e9, warmest_crossing = 0.0;
@@ -273,6 +273,8 @@ TEST(HeadSeriesHeat, EachWaterbodyKeepsItsHeatAndTheHeadPassesItOn) {
             through += m.bnd.QIN(1) * (m.bnd.TIN(1) - t0) * dlt;
             second.take(std::abs(heat_of(m, 2, t0) - h2 - (brought - out)) / through, m.run.JDAY);
             taken = in - (heat_of(m, 1, t0) - h1);
+            first.take(std::abs(taken - brought_before) / through, m.run.JDAY);
+            brought_before = brought;
             for (int jb = 1; jb <= 2; ++jb)
                 for (int i = g.CUS(jb); i <= g.BR_LAST_SEG(jb); ++i)
                     for (int k = g.KTWB(jb); k <= g.BOTTOM_LAYER(i); ++k) {
@@ -281,14 +283,81 @@ TEST(HeadSeriesHeat, EachWaterbodyKeepsItsHeatAndTheHeadPassesItOn) {
                     }
         });
     EXPECT_LE(second.error, 2e-9) << "second waterbody on day " << second.day;
+    EXPECT_LE(first.error, 2e-9) << "first waterbody on day " << first.day;
     // Warm water reaches the head and passes it.
     EXPECT_GT(warmest_crossing, plan.temperature + 0.1);
     EXPECT_GT(brought, 0.3 * in);
     EXPECT_NEAR(lagged / brought, 1.0, 0.003);
-    EXPECT_NEAR(taken / brought, 1.0, 0.03);
+    EXPECT_GT(taken, 0.3 * in);
     EXPECT_GE(coldest, plan.temperature - 1e-9);
     EXPECT_LE(warmest, plan.inflow_temperature + 1e-9);
     (void)h1;
+}
+
+// A tracer without decay at 5 g/m3 in the inflow of the first waterbody,
+// none in the water at the start, across either head: each waterbody's mass
+// balance closes (the mass of its cells against its start and every load
+// since, CMBRS and CMBRT), and the tracer of both waterbodies changes by
+// what the inflow brought less what the outlet took, but for what crossed
+// the head face in the last step, which the first waterbody gives up in the
+// next one: the first waterbody gives up what the second got.
+TEST_P(HeadSeries, ATracerCrossesTheHeadWithItsMassKept) {
+    SeriesPlan plan;
+    plan.join = GetParam().join;
+    plan.shape.segments = 4;
+    plan.shape.segment_length = 250.0;
+    plan.inflow = plan.outflow = 2.0;
+    plan.run.days = 0.5;
+    DeckQuality& q = plan.quality;
+    q.on = true;
+    q.generic = 1;
+    const std::int32_t gen = quality_index(q).IDX_GEN_LAST;
+    q.active = {{gen, 0.0, true, 5.0}};
+    q.set("CR136_3", {1}, 0.0);
+    q.set("CR136_3", {2}, 0.0);
+    q.set("MASS_BALANCE_WORD", {1}, std::string("      ON"));
+    q.set("MASS_BALANCE_WORD", {2}, std::string("      ON"));
+    TempDir dir;
+    write_series_deck(dir.path(), plan);
+    const bool up = plan.join == SeriesJoin::upstream_head;
+    const int sd = series_last(plan, 2);
+    const auto mass_of = [&](const Model& m, int jb) {
+        const Grid& g = m.grid;
+        const int kt = g.KTWB(jb);
+        double s = 0.0;
+        for (int i = g.CUS(jb); i <= g.BR_LAST_SEG(jb); ++i) {
+            s += m.con.CONC(kt, i, gen) * g.SURFACE_AREA(i) * g.SEG_LENGTH(i);
+            for (int k = kt + 1; k <= g.BOTTOM_LAYER(i); ++k)
+                s += m.con.CONC(k, i, gen) * g.CELL_AREA(k, i) * g.SEG_LENGTH(i);
+        }
+        return s;
+    };
+    std::vector<double> c_last;  // the outlet segment before the step
+    double in = 0.0, out = 0.0, worst = 0.0, worst_balance = 0.0, second = 0.0;
+    run_steps(
+        dir,
+        [&](const Model& m) {
+            c_last.assign(static_cast<std::size_t>(m.dim.NLAYER + 1), 0.0);
+            for (int k = 1; k <= m.dim.NLAYER; ++k) c_last[static_cast<std::size_t>(k)] = m.con.CONC(k, sd, gen);
+        },
+        [&](const Model& m, double dlt) {
+            const Grid& g = m.grid;
+            in += m.bnd.QIN(1) * 5.0 * dlt;
+            for (int k = g.KTWB(2); k <= g.BOTTOM_LAYER(sd); ++k)
+                out += m.bnd.QOUT(k, 2) * c_last[static_cast<std::size_t>(k)] * dlt;
+            // Crossed in this step, given up by the first waterbody in the next.
+            double crossing = 0.0;
+            for (int k = 1; k <= m.dim.NLAYER; ++k)
+                crossing += up ? m.hyd.HEAD_LCBR_2(k, gen, 2) : m.hyd.HEAD_LCBR_4(k, gen, 1);
+            second = mass_of(m, 2);
+            const double total = mass_of(m, 1) + second;
+            worst = std::max(worst, std::abs(total - (in - out) - (up ? crossing : -crossing)) / in);
+            for (int jb = 1; jb <= 2; ++jb)
+                worst_balance = std::max(worst_balance, std::abs(m.bal.CMBRS(gen, jb) - m.bal.CMBRT(gen, jb)) / in);
+        });
+    EXPECT_GT(second, 1e-3 * in) << "the tracer crossed the head";
+    EXPECT_LE(worst_balance, 1e-12) << "a waterbody's mass against its accounts";
+    EXPECT_LE(worst, 1e-12) << "the tracer of both waterbodies against the inflow and the outlet";
 }
 
 // The first branch's downstream end joins the second branch's first segment

@@ -16,6 +16,14 @@ struct HeadInterfaceStorage {
     // UP_HEAD_FLOW and DOWN_HEAD_FLOW are per layer and branch.)
     Array<double, 2> UP_HEAD_LINKED_FLOW;
     Array<double, 2> DOWN_HEAD_LINKED_FLOW;
+    // The face loads of the last step shared out over the linked layers
+    // (layer x segment), written as the loads are carried across.
+    Array<double, 2> HEAD_LINKED_LOAD;
+    // Per branch: the top of the current column at the head face when the
+    // layer flows of the step were shared out, so that the loads are shared
+    // out over the same pieces later in the step, after the surface moved.
+    Array<double, 1> UP_HEAD_WALK_SURFACE;
+    Array<double, 1> DOWN_HEAD_WALK_SURFACE;
 };
 
 }  // namespace zv

@@ -183,7 +183,7 @@ void loads_of_constituent(Model& m, std::int32_t c) {
                 for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(su - 1); ++k)
                     source(k, r.I) -= h.HEAD_LCBR_2(k, c, jb) / dlt;
             } else {
-                UPSTREAM_HEAD_TRANSPORT(m, q.CONC.slice(c), source);
+                UPSTREAM_HEAD_TRANSPORT(m, h.HEAD_LCBR_2.slice(jb).slice(c), source);
             }
         }
     }
@@ -201,7 +201,7 @@ void loads_of_constituent(Model& m, std::int32_t c) {
                 for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(sd + 1); ++k)
                     source(k, r.I) += h.HEAD_LCBR_4(k, c, jb) / dlt;
             } else {
-                DOWNSTREAM_HEAD_TRANSPORT(m, q.CONC.slice(c), source);
+                DOWNSTREAM_HEAD_TRANSPORT(m, h.HEAD_LCBR_4.slice(jb).slice(c), source);
             }
         }
     }

@@ -403,7 +403,7 @@ void branch_end_flows(Model& m, HeatAdder& heat) {
                 for (std::int32_t k = kt; k <= kb; ++k)
                     heat.source(k, g.BR_UP_HEAD_SEG(jb)) -= h.HEAD_LBR_6(k, jb) / dlt;
             } else {
-                UPSTREAM_HEAD_TRANSPORT(m, h.T_HEAT, m.heat.HEAT_SOURCE);
+                UPSTREAM_HEAD_TRANSPORT(m, h.HEAD_LBR_6.slice(jb), m.heat.HEAT_SOURCE);
             }
             for (std::int32_t k = kt; k <= kb; ++k) {
                 bal.EB_UP_HEAD(lb) -= h.HEAD_LBR_6(k, jb);
@@ -427,7 +427,7 @@ void branch_end_flows(Model& m, HeatAdder& heat) {
                 for (std::int32_t k = kt; k <= kb; ++k)
                     heat.source(k, g.BR_DOWN_HEAD_SEG_CUR(jb)) += h.HEAD_LBR_8(k, jb) / dlt;
             } else {
-                DOWNSTREAM_HEAD_TRANSPORT(m, h.T_HEAT, m.heat.HEAT_SOURCE);
+                DOWNSTREAM_HEAD_TRANSPORT(m, h.HEAD_LBR_8.slice(jb), m.heat.HEAT_SOURCE);
             }
             for (std::int32_t k = kt; k <= kb; ++k) {
                 bal.EB_DOWN_HEAD(lb) += h.HEAD_LBR_8(k, jb);

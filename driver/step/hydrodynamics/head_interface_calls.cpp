@@ -102,6 +102,7 @@ void head_layer_flows_of(Model& m, bool downstream) {
     const std::int32_t d = downstream ? g.BR_DOWN_HEAD_SEG_CUR(jb) : g.BR_UP_HEAD_SEG(jb);
     const Linked l = linked_at(m, d, downstream ? "downstream" : "upstream");
     const OverlapWalk walk = linked_centre_walk(m, downstream, d, l);
+    (downstream ? hi.DOWN_HEAD_WALK_SURFACE : hi.UP_HEAD_WALK_SURFACE)(jb) = walk.surface;
     const std::int32_t end = downstream ? r.SEG_DOWN : r.SEG_UP;
     // The head face's layers: down to the bottom layer of the boundary segment.
     const std::int32_t face_bottom = g.BOTTOM_LAYER(downstream ? end + 1 : end - 1);
@@ -111,21 +112,23 @@ void head_layer_flows_of(Model& m, bool downstream) {
                      downstream ? hi.DOWN_HEAD_LINKED_FLOW : hi.UP_HEAD_LINKED_FLOW, h.CELL_SOURCE_FLOW);
 }
 
-void head_transport_of(Model& m, bool downstream, const View<const double, 2>& field, View<double, 2> source) {
+// The face loads of the last step carried across as the layer flows carry
+// its volumes: the same walk, each current layer's load shared out over
+// the linked layers by the thickness fraction of each piece.
+void head_transport_of(Model& m, bool downstream, const View<const double, 1>& loads, View<double, 2> source) {
     const Grid& g = m.grid;
     const RunControl& r = m.run;
     HeadInterfaceStorage& hi = m.head_interface;
     const std::int32_t jb = r.CUR_BR;
     const std::int32_t d = downstream ? g.BR_DOWN_HEAD_SEG_CUR(jb) : g.BR_UP_HEAD_SEG(jb);
     const Linked l = linked_at(m, d, downstream ? "downstream" : "upstream");
-    const OverlapWalk walk = linked_centre_walk(m, downstream, d, l);
+    OverlapWalk walk = linked_centre_walk(m, downstream, d, l);
+    walk.surface = (downstream ? hi.DOWN_HEAD_WALK_SURFACE : hi.UP_HEAD_WALK_SURFACE)(jb);
     const std::int32_t end = downstream ? r.SEG_DOWN : r.SEG_UP;
-    const HeadTransportCells cells{.CELL_WIDTH = g.CELL_WIDTH,
-                                   .surface_area = g.SURFACE_AREA(end),
-                                   .seg_end = end,
-                                   .seg_beyond = downstream ? end + 1 : end - 1};
-    head_transport(walk, downstream ? hi.HEAD_ELEV_2 : hi.HEAD_ELEV_1, downstream, r.KT, d,
-                   downstream ? hi.DOWN_HEAD_LINKED_FLOW : hi.UP_HEAD_LINKED_FLOW, cells, field, source);
+    const std::int32_t face_bottom = g.BOTTOM_LAYER(downstream ? end + 1 : end - 1);
+    head_layer_flows(walk, downstream ? hi.HEAD_ELEV_2 : hi.HEAD_ELEV_1, downstream ? 1.0 : -1.0, r.KT, face_bottom, d,
+                     loads, r.DLT, g.LAYER_THICKNESS.slice(r.CUR_WB), g.SURFACE_THICKNESS_OLD(end), hi.HEAD_LINKED_LOAD,
+                     source);
 }
 
 // The walk of the junction of branch b's end segment e (its upstream face
@@ -253,11 +256,11 @@ void DOWNSTREAM_HEAD_LAYER_FLOWS(Model& m) { head_layer_flows_of(m, true); }
 void UPSTREAM_JUNCTION_MOMENTUM(Model& m) { junction_of(m, false); }
 void DOWNSTREAM_JUNCTION_MOMENTUM(Model& m) { junction_of(m, true); }
 
-void UPSTREAM_HEAD_TRANSPORT(Model& m, const View<const double, 2>& field, View<double, 2> source) {
-    head_transport_of(m, false, field, source);
+void UPSTREAM_HEAD_TRANSPORT(Model& m, const View<const double, 1>& loads, View<double, 2> source) {
+    head_transport_of(m, false, loads, source);
 }
-void DOWNSTREAM_HEAD_TRANSPORT(Model& m, const View<const double, 2>& field, View<double, 2> source) {
-    head_transport_of(m, true, field, source);
+void DOWNSTREAM_HEAD_TRANSPORT(Model& m, const View<const double, 1>& loads, View<double, 2> source) {
+    head_transport_of(m, true, loads, source);
 }
 
 void check_heads_between_waterbodies(Model& m) {

@@ -43,14 +43,18 @@ void UPSTREAM_HEAD_LAYER_FLOWS(Model& m);
 // Last step's volumes across the downstream head of CUR_BR, into its head segment in another waterbody.
 void DOWNSTREAM_HEAD_LAYER_FLOWS(Model& m);
 
-// The quantity `field` carried by the layer flows across the upstream head
-// of CUR_BR: taken out of `source` at its head segment in another
-// waterbody. The heat pass passes T_HEAT and HEAT_SOURCE; the constituent
-// pass passes the slice of CONC of the constituent and the matching slice
-// of CONC_SOURCE_B. The field is not changed.
-void UPSTREAM_HEAD_TRANSPORT(Model& m, const View<const double, 2>& field, View<double, 2> source);
-// The same across the downstream head, added to `source` at the head segment.
-void DOWNSTREAM_HEAD_TRANSPORT(Model& m, const View<const double, 2>& field, View<double, 2> source);
+// What crossed the upstream head face of CUR_BR in the last accepted step,
+// `loads` per layer of CUR_BR's face (the heat or mass of each layer, the
+// quantity times m3), taken out of `source` at its head segment in another
+// waterbody, each layer's load shared out over the linked layers as its
+// volume is by the layer flows. So the linked segment gives up exactly what
+// the face took in, as across a head within one waterbody. The heat pass
+// passes HEAD_LBR_6 of the branch and HEAT_SOURCE; the constituent pass the
+// slice of HEAD_LCBR_2 of the constituent and of CONC_SOURCE_B.
+void UPSTREAM_HEAD_TRANSPORT(Model& m, const View<const double, 1>& loads, View<double, 2> source);
+// The same across the downstream head (HEAD_LBR_8, HEAD_LCBR_4), added to
+// `source` at the head segment.
+void DOWNSTREAM_HEAD_TRANSPORT(Model& m, const View<const double, 1>& loads, View<double, 2> source);
 
 // Start-up check, after the branch connections: every head that joins a
 // branch of another waterbody (an internal head or a chain link) must name
