@@ -178,26 +178,37 @@ void junction_of(Model& m, bool downstream) {
     junction_momentum(walk, outer, i, join, target, h.JUNCTION_MOMENTUM, h.JUNCTION_SIDE_FLOW);
 }
 
+// The walk of the upstream head face of the current branch: the face of
+// SEG_UP (the outer column, in HEAD_ELEV_2) taking from the linked segment
+// d shifted to its downstream face (the inner column, in HEAD_ELEV_1), the
+// full pieces running while the inner index has not passed inner_limit.
+OverlapWalk upstream_face_walk(Model& m, std::int32_t d, const Linked& l, std::int32_t inner_limit) {
+    const Grid& g = m.grid;
+    const RunControl& r = m.run;
+    HeadInterfaceStorage& hi = m.head_interface;
+    const std::int32_t jb = r.CUR_BR, kt = r.KT, su = r.SEG_UP;
+    const double sl = -shift(g, l.branch, d);
+    fill_layer_tops(hi.HEAD_ELEV_1, g.LAYER_ELEVATION, d, l.kl, g.BOTTOM_LAYER(d) + 1, sl);
+    fill_layer_tops(hi.HEAD_ELEV_2, g.LAYER_ELEVATION, su, kt, g.BOTTOM_LAYER(su) + 1, shift(g, jb, su));
+    return OverlapWalk{.outer = hi.HEAD_ELEV_2,
+                       .inner = hi.HEAD_ELEV_1,
+                       .outer_first = kt,
+                       .outer_last = g.BOTTOM_LAYER(su),
+                       .inner_first = l.kl,
+                       .inner_limit = inner_limit,
+                       .inner_last = g.BOTTOM_LAYER(d) + 1,
+                       .surface = surface_of(m, l.branch, l.kl, d, sl)};
+}
+
 }  // namespace
 
 void UPSTREAM_HEAD_COLUMNS(Model& m) {
     const Grid& g = m.grid;
     const RunControl& r = m.run;
-    HeadInterfaceStorage& hi = m.head_interface;
-    const std::int32_t jb = r.CUR_BR, kt = r.KT, su = r.SEG_UP;
-    const std::int32_t d = g.BR_UP_HEAD_SEG(jb);
+    const std::int32_t kt = r.KT, su = r.SEG_UP;
+    const std::int32_t d = g.BR_UP_HEAD_SEG(r.CUR_BR);
     const Linked l = linked_at(m, d, "upstream");
-    const double sl = -shift(g, l.branch, d);
-    fill_layer_tops(hi.HEAD_ELEV_1, g.LAYER_ELEVATION, d, l.kl, g.BOTTOM_LAYER(d) + 1, sl);
-    fill_layer_tops(hi.HEAD_ELEV_2, g.LAYER_ELEVATION, su, kt, g.BOTTOM_LAYER(su) + 1, shift(g, jb, su));
-    const OverlapWalk walk{.outer = hi.HEAD_ELEV_2,
-                           .inner = hi.HEAD_ELEV_1,
-                           .outer_first = kt,
-                           .outer_last = g.BOTTOM_LAYER(su),
-                           .inner_first = l.kl,
-                           .inner_limit = g.BOTTOM_LAYER(d) + 1,
-                           .inner_last = g.BOTTOM_LAYER(d) + 1,
-                           .surface = surface_of(m, l.branch, l.kl, d, sl)};
+    const OverlapWalk walk = upstream_face_walk(m, d, l, g.BOTTOM_LAYER(d) + 1);
     head_columns(walk, false, kt, l.kl, d, su - 1, {g.CELL_WIDTH, g.SURFACE_AREA(d)}, column_cells(m));
 }
 
@@ -225,21 +236,10 @@ void DOWNSTREAM_HEAD_COLUMNS(Model& m) {
 void UPSTREAM_HEAD_VELOCITIES(Model& m) {
     const Grid& g = m.grid;
     const RunControl& r = m.run;
-    HeadInterfaceStorage& hi = m.head_interface;
-    const std::int32_t jb = r.CUR_BR, kt = r.KT, su = r.SEG_UP;
-    const std::int32_t d = g.BR_UP_HEAD_SEG(jb);
+    const std::int32_t kt = r.KT, su = r.SEG_UP;
+    const std::int32_t d = g.BR_UP_HEAD_SEG(r.CUR_BR);
     const Linked l = linked_at(m, d, "upstream");
-    const double sl = -shift(g, l.branch, d);
-    fill_layer_tops(hi.HEAD_ELEV_1, g.LAYER_ELEVATION, d, l.kl, g.BOTTOM_LAYER(d) + 1, sl);
-    fill_layer_tops(hi.HEAD_ELEV_2, g.LAYER_ELEVATION, su, kt, g.BOTTOM_LAYER(su) + 1, shift(g, jb, su));
-    const OverlapWalk walk{.outer = hi.HEAD_ELEV_2,
-                           .inner = hi.HEAD_ELEV_1,
-                           .outer_first = kt,
-                           .outer_last = g.BOTTOM_LAYER(su),
-                           .inner_first = l.kl,
-                           .inner_limit = g.BOTTOM_LAYER(d),
-                           .inner_last = g.BOTTOM_LAYER(d) + 1,
-                           .surface = surface_of(m, l.branch, l.kl, d, sl)};
+    const OverlapWalk walk = upstream_face_walk(m, d, l, g.BOTTOM_LAYER(d));
     const HeadVelocityGeometry geo{.BHR = g.BHR,
                                    .layer_thickness_linked = g.LAYER_THICKNESS.slice(l.waterbody),
                                    .face_area_linked = g.SURFACE_AREA_FACE(d),
