@@ -183,6 +183,20 @@ constexpr double kRampLagLevel = 0.5 * kLayerDeckInflow * 60.0 / (5.0 * 1000.0 *
 // the mean level does.
 constexpr double kTilt = 40.0 / kSecondsPerDay;
 
+// Heat and volume across every layer stage, the volume against the flow
+// of the deck (`flow` names it), and the mean level against it by hand.
+void expect_kept_across_stages(const LayerRun& run, const std::string& flow) {
+    EXPECT_LE(run.worst_heat, kRel) << "heat across a layer stage";
+    EXPECT_LE(run.worst_volume, kRel) << "volume across a layer stage";
+    EXPECT_LE(run.worst_carried, kRel) << "volume against the " << flow;
+    EXPECT_LE(run.worst_level, 1e-9) << "m: the mean level against the " << flow << " over the area";
+    EXPECT_NEAR(run.worst_ramp, kRampLagLevel, 1e-9) << "m: the mean level against the ramped " << flow << " by hand";
+    std::printf("[ measured ] heat across stages %.2e, volume %.2e, against the %s %.2e, level %.2e m, "
+                "ramp beyond its lag %.2e m\n",
+                run.worst_heat, run.worst_volume, flow.c_str(), run.worst_carried, run.worst_level,
+                run.worst_ramp - kRampLagLevel);
+}
+
 // ---------------------------------------------------------------------------
 
 // 5 m3/s into 5 x 1000 m x 50 m: the level rises 2e-5 m/s. The surface
@@ -219,14 +233,7 @@ TEST(LayerDecks, AFilledBasinAddsTwoLayersOnThePredictedDaysKeepingVolumeAndHeat
                     c.end_day, predicted[n], (c.end_day - predicted[n]) * kSecondsPerDay);
     }
     EXPECT_EQ(run.model->grid.KTWB(1), 3);
-    EXPECT_LE(run.worst_heat, kRel) << "heat across a layer stage";
-    EXPECT_LE(run.worst_volume, kRel) << "volume across a layer stage";
-    EXPECT_LE(run.worst_carried, kRel) << "volume against the inflow";
-    EXPECT_LE(run.worst_level, 1e-9) << "m: the mean level against the inflow over the area";
-    EXPECT_NEAR(run.worst_ramp, kRampLagLevel, 1e-9) << "m: the mean level against the ramped inflow by hand";
-    std::printf("[ measured ] heat across stages %.2e, volume %.2e, against the inflow %.2e, level %.2e m, "
-                "ramp beyond its lag %.2e m\n",
-                run.worst_heat, run.worst_volume, run.worst_carried, run.worst_level, run.worst_ramp - kRampLagLevel);
+    expect_kept_across_stages(run, "inflow");
 
     // The records as the snapshot file holds them: an empty line, then the
     // line between two runs of 13 asterisks.
@@ -282,14 +289,7 @@ TEST(LayerDecks, ADrainedBasinGivesUpTwoLayersOnThePredictedDaysKeepingVolumeAnd
                     c.end_day, predicted[n], (c.end_day - predicted[n]) * kSecondsPerDay);
     }
     EXPECT_EQ(run.model->grid.KTWB(1), 4);
-    EXPECT_LE(run.worst_heat, kRel) << "heat across a layer stage";
-    EXPECT_LE(run.worst_volume, kRel) << "volume across a layer stage";
-    EXPECT_LE(run.worst_carried, kRel) << "volume against the outflow";
-    EXPECT_LE(run.worst_level, 1e-9) << "m: the mean level against the outflow over the area";
-    EXPECT_NEAR(run.worst_ramp, kRampLagLevel, 1e-9) << "m: the mean level against the ramped outflow by hand";
-    std::printf("[ measured ] heat across stages %.2e, volume %.2e, against the outflow %.2e, level %.2e m, "
-                "ramp beyond its lag %.2e m\n",
-                run.worst_heat, run.worst_volume, run.worst_carried, run.worst_level, run.worst_ramp - kRampLagLevel);
+    expect_kept_across_stages(run, "outflow");
 
     const std::string snapshot = snapshot_of(dir, deck);
     for (std::size_t n = 0; n < 2; ++n) {
