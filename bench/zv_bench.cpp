@@ -7,9 +7,13 @@
 // branch, a steady inflow upstream, an external head downstream, the
 // temperature carried by the water, constituents off, the snapshot once a
 // day) into DIR/NxM, runs start-up and then the time loop in this process,
-// twice: with the surface heat exchange off and on (the equilibrium
+// three times: with the surface heat exchange off and on (the equilibrium
 // temperature of a steady warm, breezy, partly cloudy weather, the sun
-// following the day), and reports
+// following the day), and with the heat exchange and the full water quality
+// of the bundled example on (suspended solids, the nutrients, organic
+// matter, CBOD, one algal group, the sediment compartment, dissolved
+// oxygen, inorganic carbon and alkalinity with pH, the derived constituents,
+// every constituent carried by the inflow), and reports
 //   - the active cell-steps per second: active cells x accepted steps / wall
 //     time of the time loop;
 //   - the wall time per cell-step;
@@ -36,6 +40,7 @@
 #include "alloc/allocation_counter.h"
 #include "driver/core/fatal.h"
 #include "driver/startup/startup.h"
+#include "driver/state/constituent_index.h"
 #include "driver/state/model.h"
 #include "driver/step/time_loop.h"
 #include "hydro_decks.h"
@@ -105,16 +110,63 @@ double output_schedule(const zv::Model& m) {
     return sum;
 }
 
-Result run_size(const fs::path& root, Size size, bool heat_exchange, double cell_steps) {
-    const fs::path dir = root / (std::to_string(size.segments) + "x" + std::to_string(size.layers) +
-                                 (heat_exchange ? "-heat" : ""));
+// What a run computes besides the flow.
+struct Mode {
+    const char* name;
+    bool heat_exchange;
+    bool quality;
+};
+constexpr Mode kModes[] = {{"flow", false, false}, {"heat", true, false}, {"wq", true, true}};
+
+// The constituents of the bundled example (tests/make_example.cpp), at its
+// initial values, the inflow bringing each at the river's base value; the
+// sediment compartment and the derived constituents on, kinetics every
+// step.
+zv::test::DeckQuality example_quality() {
+    zv::test::DeckQuality q;
+    q.on = true;
+    q.solids = 1;
+    q.cbod = 1;
+    q.algae = 1;
+    zv::Dimensions d;
+    d.NSOLIDS = 1;
+    d.NCBOD = 1;
+    d.NALGAE = 1;
+    const zv::ConstituentIndex x = zv::constituent_index(d);
+    q.active = {{1, 140.0, true, 160.0},
+                {x.IDX_SS_FIRST, 3.0, true, 4.0},
+                {x.IDX_PO4, 0.015, true, 0.02},
+                {x.IDX_NH4, 0.04, true, 0.05},
+                {x.IDX_NO3, 0.35, true, 0.4},
+                {x.IDX_DSI, 5.0, true, 6.0},
+                {x.IDX_PBSI, 0.2, true, 0.2},
+                {x.IDX_FE, 0.1, true, 0.1},
+                {x.IDX_LDOM, 0.5, true, 0.6},
+                {x.IDX_RDOM, 2.0, true, 2.0},
+                {x.IDX_LPOM, 0.3, true, 0.3},
+                {x.IDX_RPOM, 0.6, true, 0.6},
+                {x.IDX_CBOD_FIRST, 1.0, true, 1.5},
+                {x.IDX_ALG_FIRST, 0.3, true, 0.2},
+                {x.IDX_DO, 11.5, true, 11.5},
+                {x.IDX_TIC, 9.0, true, 10.0},
+                {x.IDX_ALK, 35.0, true, 40.0}};
+    q.set("SEDIMENT_WORD", {1}, zv::test::word("ON"));
+    q.set("SED_INITIAL", {1}, 0.5);
+    for (int d2 : {3, 8, 12, 14, 16, 17, 20, 21, 22, 23}) q.set("DERIVED_WORD", {d2, 1}, zv::test::word("ON"));
+    return q;
+}
+
+Result run_size(const fs::path& root, Size size, const Mode& mode, double cell_steps) {
+    const fs::path dir = root / (std::to_string(size.segments) + "x" + std::to_string(size.layers) + "-" + mode.name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     const double steps = cell_steps / (static_cast<double>(size.segments) * size.layers);
     // Whole hundredths of a day, which the 8-column fields of the files hold.
     const double days = std::ceil(std::max(kMinimumDays, steps * kStep / kSecondsPerDay) * 100.0) / 100.0;
-    zv::test::write_bench_deck(dir, {.segments = size.segments, .layers = size.layers, .days = days, .step_max = kStep,
-                                       .heat_exchange = heat_exchange});
+    zv::test::write_bench_deck(dir,
+                               {.segments = size.segments, .layers = size.layers, .days = days, .step_max = kStep,
+                                .heat_exchange = mode.heat_exchange},
+                               mode.quality ? example_quality() : zv::test::DeckQuality{});
 
     Result r;
     r.size = size;
@@ -181,24 +233,23 @@ int main(int argc, char** argv) {
 
     std::printf("zv time loop, one branch of N segments x M layers, %.0f s steps, about %.3g cell-steps a size\n",
                 kStep, cell_steps);
-    std::printf("%10s %5s %8s %9s %8s %9s %14s %13s %9s %7s %7s\n", "size", "heat", "cells", "steps", "rejected",
+    std::printf("%10s %5s %8s %9s %8s %9s %14s %13s %9s %7s %7s\n", "size", "mode", "cells", "steps", "rejected",
                 "loop s", "cell-steps/s", "ns/cell-step", "outputs", "allocs", "T end");
     try {
-        for (const bool heat_exchange : {false, true}) {
+        for (const Mode& mode : kModes) {
             std::vector<Result> results;
             for (const Size& s : kSizes) {
-                const Result r = run_size(dir, s, heat_exchange, cell_steps);
+                const Result r = run_size(dir, s, mode, cell_steps);
                 results.push_back(r);
                 const std::string name = std::to_string(s.segments) + " x " + std::to_string(s.layers);
                 std::printf("%10s %5s %8ld %9ld %8ld %9.3f %14.4g %13.2f %8.2f%% %7ld %7.3f%s\n", name.c_str(),
-                            heat_exchange ? "on" : "off", r.cells, r.steps, r.rejected, r.loop_seconds,
+                            mode.name, r.cells, r.steps, r.rejected, r.loop_seconds,
                             r.per_second(), r.nanoseconds(), 100.0 * r.output_seconds / r.loop_seconds,
                             r.allocations, r.mean_temperature, r.cells_changed ? "  (the active cells changed during the run)" : "");
                 std::fflush(stdout);
             }
             const double ratio = results.back().nanoseconds() / results.front().nanoseconds();
-            std::printf("heat exchange %s: cost per cell-step of the largest size / the smallest: %.2f\n",
-                        heat_exchange ? "on" : "off", ratio);
+            std::printf("%s: cost per cell-step of the largest size / the smallest: %.2f\n", mode.name, ratio);
         }
     } catch (const zv::FatalError& e) {
         std::fprintf(stderr, "zv_bench: the run stopped: %s\n", e.what());

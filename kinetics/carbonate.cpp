@@ -98,6 +98,10 @@ void PH_CARBONATE_SPECIES(Model& m) {
     const bool fresh = m.opt.FRESH_WATER(wb);
     const bool salt = m.opt.SALT_WATER(wb);
     double& ionic_strength = m.kinetics.IONIC_STRENGTH;
+    // Water that is neither fresh nor salt (dissolved solids not carried)
+    // has no measure of its ions: it is taken as without them, ionic
+    // strength 0, in every cell, whatever another waterbody left.
+    if (!fresh && !salt) ionic_strength = 0.0;
 
     for (r.I = r.SEG_UP; r.I <= r.SEG_DOWN; ++r.I) {
         const std::int32_t i = r.I;

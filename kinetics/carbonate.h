@@ -51,8 +51,8 @@ CarbonateSpecies carbonate_species(double tic, double h, const CarbonateConstant
 
 // PH, CO2, HCO3 and CO3 of the cells KT .. BOTTOM_LAYER(I) of the segments
 // SEG_UP .. SEG_DOWN of the current branch of waterbody CUR_WB, from TIC,
-// ALK, T2 and TDS, with I as the segment counter. IONIC_STRENGTH carries
-// over from cell to cell in a waterbody that is neither fresh nor salt.
+// ALK, T2 and TDS, with I as the segment counter. In a waterbody that is
+// neither fresh nor salt IONIC_STRENGTH is 0 in every cell.
 void PH_CARBONATE_SPECIES(Model& m);
 
 // Kinetic rate (g/m^3/s) of inorganic carbon gained by the surface cell

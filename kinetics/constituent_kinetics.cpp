@@ -87,7 +87,5 @@ void LDOM_KINETICS(Model&) {}
 void RDOM_KINETICS(Model&) {}
 void LPOM_KINETICS(Model&) {}
 void RPOM_KINETICS(Model&) {}
-void DO_KINETICS(Model&) {}
-void TIC_KINETICS(Model&) {}
 
 }  // namespace zv

@@ -7,9 +7,10 @@
 // of the segments I = SEG_UP .. SEG_DOWN of the current branch and leaves I
 // at SEG_DOWN + 1; the kernels work on one column.
 //
-// The operations of the nutrients, organic matter, oxygen and inorganic
-// carbon are declared here too: their kinetics are not computed yet, and
-// each leaves its source rates as they are (zero unless set otherwise).
+// The operations of the nutrients and organic matter are declared here too:
+// their kinetics are not computed yet, and each leaves its source rates as
+// they are (zero unless set otherwise). Oxygen and inorganic carbon are in
+// oxygen_carbon_kinetics.h.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +61,5 @@ void LDOM_KINETICS(Model& m);
 void RDOM_KINETICS(Model& m);
 void LPOM_KINETICS(Model& m);
 void RPOM_KINETICS(Model& m);
-void DO_KINETICS(Model& m);
-void TIC_KINETICS(Model& m);
 
 }  // namespace zv

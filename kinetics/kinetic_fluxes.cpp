@@ -28,6 +28,4 @@ void ACCUMULATE_KINETIC_FLUXES(Model& m) {
     }
 }
 
-void DERIVED_CONSTITUENTS(Model&) {}
-
 }  // namespace zv

@@ -1,4 +1,4 @@
-// The kinetic fluxes as masses, and the derived constituents.
+// The kinetic fluxes as masses.
 #pragma once
 
 namespace zv {
@@ -11,9 +11,5 @@ struct Model;
 // surface, CELL_VOLUME below) x DLT. Sets KT to the waterbody's surface
 // layer; I is left past the last segment.
 void ACCUMULATE_KINETIC_FLUXES(Model& m);
-
-// The derived constituents of every waterbody from the current
-// concentrations. Not computed yet: DERIVED keeps what it holds.
-void DERIVED_CONSTITUENTS(Model& m);
 
 }  // namespace zv

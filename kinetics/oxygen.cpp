@@ -114,8 +114,11 @@ std::optional<double> estuary_reaeration(std::int32_t equation, const FaceFlow& 
 }
 
 double reaeration_per_second(double m_per_day, double t) {
-    // The negated test also raises a value that is not a number.
-    const double value = !(m_per_day > kMinimumReaeration) ? kMinimumReaeration : m_per_day;
+    // A value that is not finite (a power of a zero slope, depth or velocity
+    // with a negative exponent, or a number that is not one) is raised like
+    // one too small: it has no meaning as a transfer velocity.
+    const double value =
+        !std::isfinite(m_per_day) || m_per_day <= kMinimumReaeration ? kMinimumReaeration : m_per_day;
     return value * std::pow(kReaerationTheta, t - 20.0) * kDaysPerSecond;
 }
 

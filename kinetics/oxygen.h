@@ -54,7 +54,8 @@ std::optional<double> lake_reaeration(std::int32_t equation, double wind,
 std::optional<double> estuary_reaeration(std::int32_t equation, const FaceFlow& f, double wind);
 
 // m/day at 20 deg C to m/s at temperature t: values of 0.6 m/day or less
-// (and values that are not a number) are raised to 0.6 m/day first.
+// and values that are not finite (infinities and values that are not a
+// number) are raised to 0.6 m/day first.
 double reaeration_per_second(double m_per_day, double t);
 
 // REAERATION(I) of the current segment I, waterbody CUR_WB, branch CUR_BR

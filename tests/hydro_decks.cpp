@@ -622,7 +622,7 @@ HydroDeck write_chain_deck(const fs::path& dir, const ChainPlan& plan) {
     return write_case(dir, c);
 }
 
-HydroDeck write_bench_deck(const fs::path& dir, const BenchPlan& plan) {
+HydroDeck write_bench_deck(const fs::path& dir, const BenchPlan& plan, const DeckQuality& quality) {
     CaseSpec c;
     c.shape.segments = plan.segments;
     c.shape.layers = plan.layers;
@@ -638,6 +638,7 @@ HydroDeck write_bench_deck(const fs::path& dir, const BenchPlan& plan) {
     // Air warmer than the water, a light breeze and some cloud; the sun
     // follows the day.
     if (plan.heat_exchange) c.weather = {kTemperature + 8.0, kTemperature, 2.0, 0.0, 3.0, 0.0};
+    c.quality = quality;
     return write_case(dir, c);
 }
 

@@ -364,7 +364,9 @@ struct BenchPlan {
     double step_max = 60.0;
     bool heat_exchange = false;  // surface heat exchange by the equilibrium temperature, sun and weather
 };
-HydroDeck write_bench_deck(const std::filesystem::path& dir, const BenchPlan& plan);
+// With `quality` on, the constituents it gives run too, every inflow
+// carrying those it marks.
+HydroDeck write_bench_deck(const std::filesystem::path& dir, const BenchPlan& plan, const DeckQuality& quality = {});
 
 // One dated record of a vector-plot file: the surface deviation (times the
 // slope factor of the waterbody's first branch) of every segment of the

@@ -2,8 +2,11 @@
 //
 // The case is a small reservoir in spring: one waterbody of one branch, 24
 // active segments between the two boundary segments, 20 usable layers, an
-// upstream river inflow with its temperature and dissolved solids, a single
-// outlet at the dam, and three-hourly meteorology over 36 days. Every number
+// upstream river inflow with its temperature, dissolved solids and water
+// quality, a single outlet at the dam, and three-hourly meteorology over 36
+// days. The water quality is the full set: suspended solids, the nutrients,
+// organic matter, CBOD, one algal group, the sediment compartment, dissolved
+// oxygen, inorganic carbon and alkalinity with pH. Every number
 // is written here; the files in examples/ are the output of this program and
 // must stay identical to it (tests/test_example.cpp checks that).
 //
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "deck_writer.h"
+#include "driver/state/constituent_index.h"
 #include "input_file_writers.h"
 #include "series_file_writers.h"
 
@@ -43,6 +47,15 @@ constexpr double kInitialSurface = 224.3;
 constexpr double kInitialTemperature = 6.5;
 constexpr double kInitialTds = 140.0;
 constexpr int kOutletSegment = kFirstSegment + kActiveSegments - 1;
+
+// The groups of the water quality: one of suspended solids, CBOD and algae.
+zv::ConstituentIndex quality_index() {
+    zv::Dimensions d;
+    d.NSOLIDS = 1;
+    d.NCBOD = 1;
+    d.NALGAE = 1;
+    return zv::constituent_index(d);
+}
 
 double rounded(double v, int decimals) {
     double scale = 1.0;
@@ -228,10 +241,60 @@ double inflow_temperature(int day) {
 // Dissolved solids of the river (mg/l): diluted by the snowmelt.
 double inflow_tds(int day) { return rounded(60.0 + 1400.0 / inflow(day), 1); }
 
+// The water quality of the reservoir at the start and of the river, one row
+// per constituent in constituent order (the index of quality_index()): the
+// initial value (g/m^3), the river's base value and how it rises with the
+// snowmelt (g/m^3 per m^3/s above the base flow of 14 m^3/s; negative:
+// diluted). The freshet brings silt, organic matter and nitrate off the
+// catchment; the river is near saturation with oxygen.
+struct QualityRow {
+    const char* name;
+    int index;
+    double initial;
+    double river;
+    double per_flow;
+    int decimals;
+};
+
+std::vector<QualityRow> quality_rows() {
+    const zv::ConstituentIndex x = quality_index();
+    return {
+        {"Suspended solids, mg/l", x.IDX_SS_FIRST, 3.0, 4.0, 0.8, 2},
+        {"Phosphate P, mg/l", x.IDX_PO4, 0.015, 0.02, 0.0005, 3},
+        {"Ammonium N, mg/l", x.IDX_NH4, 0.04, 0.05, 0.001, 3},
+        {"Nitrate-nitrite N, mg/l", x.IDX_NO3, 0.35, 0.4, 0.01, 3},
+        {"Dissolved silica, mg/l", x.IDX_DSI, 5.0, 6.0, -0.05, 2},
+        {"Particulate silica, mg/l", x.IDX_PBSI, 0.2, 0.2, 0.01, 2},
+        {"Total iron, mg/l", x.IDX_FE, 0.1, 0.1, 0.01, 3},
+        {"Labile DOM, mg/l", x.IDX_LDOM, 0.5, 0.6, 0.02, 2},
+        {"Refractory DOM, mg/l", x.IDX_RDOM, 2.0, 2.0, 0.03, 2},
+        {"Labile POM, mg/l", x.IDX_LPOM, 0.3, 0.3, 0.03, 2},
+        {"Refractory POM, mg/l", x.IDX_RPOM, 0.6, 0.6, 0.03, 2},
+        {"CBOD, mg/l", x.IDX_CBOD_FIRST, 1.0, 1.5, 0.02, 2},
+        {"Algae, mg/l", x.IDX_ALG_FIRST, 0.3, 0.2, 0.0, 2},
+        {"Dissolved oxygen, mg/l", x.IDX_DO, 11.5, 11.5, 0.0, 2},
+        {"Inorganic carbon, mg/l", x.IDX_TIC, 9.0, 10.0, -0.1, 2},
+        {"Alkalinity, mg/l", x.IDX_ALK, 35.0, 40.0, -0.4, 1},
+    };
+}
+
 template <class F>
 std::vector<zv::test::SeriesRecord> daily(F value) {
     std::vector<zv::test::SeriesRecord> out;
     for (int day = kFirstDataDay; day <= kLastDataDay; ++day) out.push_back({double(day), {value(day)}});
+    return out;
+}
+
+// The river's dissolved solids and water quality of a day, in constituent
+// order.
+std::vector<zv::test::SeriesRecord> inflow_concentrations() {
+    std::vector<zv::test::SeriesRecord> out;
+    for (int day = kFirstDataDay; day <= kLastDataDay; ++day) {
+        std::vector<double> v{inflow_tds(day)};
+        for (const QualityRow& q : quality_rows())
+            v.push_back(rounded(std::max(0.0, q.river + q.per_flow * (inflow(day) - 14.0)), q.decimals));
+        out.push_back({double(day), v});
+    }
     return out;
 }
 
@@ -246,18 +309,21 @@ zv::test::DeckPlan control_settings() {
     s.NLAYER = kLayers;
     s.segments_per_branch = kActiveSegments;
     s.structures = {1};
-    s.constituents = true;  // dissolved solids only
+    s.constituents = true;
+    s.NSOLIDS = 1;
+    s.NCBOD = 1;
+    s.NALGAE = 1;
 
     const char* title[] = {
         "Example reservoir for zv",
         "One waterbody of one branch: 24 active segments of 800 to 1300 m and",
         "20 layers of 1 and 1.5 m, the sections narrowing with depth; about",
         "25 km long and 24 m deep at the dam. River inflow with its temperature",
-        "and dissolved solids at the upstream end, one outlet at the dam.",
+        "and water quality at the upstream end, one outlet at the dam.",
         "Spring run from 10 April (day 100) to 15 May (day 135) 2023 with",
-        "three-hourly weather. Dissolved solids are the only constituent.",
-        "",
-        "",
+        "three-hourly weather. Water quality: suspended solids, nutrients,",
+        "organic matter, CBOD, one algal group, the sediment compartment,",
+        "dissolved oxygen, inorganic carbon and alkalinity with pH.",
         "",
     };
     for (int l = 1; l <= 10; ++l) {
@@ -337,10 +403,32 @@ zv::test::DeckPlan control_settings() {
     s.set("TS_SEGS", {1}, kOutletSegment);
     s.set("TS_DEPTHS", {1}, 1.0);
 
-    // Dissolved solids: initial value, printed, carried by the inflow.
+    // Dissolved solids and the water quality: initial values, carried by
+    // the inflow; the snapshot pages show the solids, oxygen, phosphate,
+    // nitrate and algae.
+    const zv::ConstituentIndex x = quality_index();
+    s.set("CONST_ACTIVE_SWITCH", {1}, word("ON"));
     s.set("CONST_INITIAL", {1, 1}, kInitialTds);
-    s.set("CONST_OUTPUT_WORD", {1, 1}, word("ON"));
     s.set("INFLOW_CONC_WORD", {1, 1}, word("ON"));
+    for (const QualityRow& q : quality_rows()) {
+        s.set("CONST_ACTIVE_SWITCH", {q.index}, word("ON"));
+        s.set("CONST_INITIAL", {q.index, 1}, q.initial);
+        s.set("INFLOW_CONC_WORD", {q.index, 1}, word("ON"));
+    }
+    for (int c : {1, x.IDX_PO4, x.IDX_NO3, x.IDX_ALG_FIRST, x.IDX_DO})
+        s.set("CONST_OUTPUT_WORD", {c, 1}, word("ON"));
+    // The sediment compartment on, with a bed demand of 0.5 g/m^2/day over
+    // the basin; the balance of every constituent is kept.
+    s.set("SEDIMENT_WORD", {1}, word("ON"));
+    s.set("SEDIMENT_OUTPUT_WORD", {1}, word("ON"));
+    s.set("SED_INITIAL", {1}, 0.5);
+    for (int i = 1; i <= kSegments; ++i) s.set("CR171_1", {i}, 0.5);
+    s.set("MASS_BALANCE_WORD", {1}, word("ON"));
+    s.set("KINETICS_INTERVAL", 1);
+    // Derived constituents on: the nitrogen and phosphorus totals,
+    // chlorophyll a, the oxygen saturation and, with pH on, the carbonate
+    // species.
+    for (int d : {3, 8, 12, 14, 16, 17, 20, 21, 22, 23}) s.set("DERIVED_WORD", {d, 1}, word("ON"));
     const char* derived[] = {"DOC", "POC", "TOC", "DON", "PON", "TON",  "TKN",  "TN",
                              "DOP", "POP", "TOP", "TP",  "APR", "CHLA", "ATOT", "DO%SAT",
                              "TSS", "TISS", "OXDEM", "PH", "CO2", "HCO3", "CO3"};
@@ -352,14 +440,8 @@ zv::test::DeckPlan control_settings() {
 
 zv::test::GraphFile graph() {
     zv::test::GraphFile g;
-    const char* constituents[] = {
-        "Dissolved solids, mg/l",  "Phosphate P, mg/l",       "Ammonium N, mg/l",
-        "Nitrate-nitrite N, mg/l", "Dissolved silica, mg/l",  "Particulate silica, mg/l",
-        "Total iron, mg/l",        "Labile DOM, mg/l",        "Refractory DOM, mg/l",
-        "Labile POM, mg/l",        "Refractory POM, mg/l",    "Dissolved oxygen, mg/l",
-        "Inorganic carbon, mg/l",  "Alkalinity, mg/l",
-    };
-    for (const char* n : constituents) g.constituents.push_back({n, "", 1.0, 0.0, 0.0, word("ON")});
+    g.constituents.push_back({"Dissolved solids, mg/l", "", 1.0, 0.0, 0.0, word("ON")});
+    for (const QualityRow& q : quality_rows()) g.constituents.push_back({q.name, "", 1.0, 0.0, 0.0, word("ON")});
     struct Hydro {
         const char* name;
         const char* code;
@@ -427,9 +509,11 @@ void write_example(const std::filesystem::path& dir) {
     t::write_one_value_file(path("TIN_FILE", {1}), daily(inflow_temperature),
                             {"Example reservoir: river inflow temperature, daily", "temperature (C)",
                              "    JDAY     TIN"});
-    t::write_concentration_file(path("CIN_FILE", {1}), daily(inflow_tds),
+    t::write_concentration_file(path("CIN_FILE", {1}), inflow_concentrations(),
                                 {"Example reservoir: river inflow concentrations, daily",
-                                 "dissolved solids (mg/l)", "    JDAY     TDS"});
+                                 "dissolved solids and water quality (mg/l)",
+                                 "    JDAY     TDS      SS     PO4     NH4     NO3     DSI    PBSI      FE    LDOM"
+                                 "    RDOM    LPOM    RPOM    CBOD     ALG      DO     TIC     ALK"});
     t::write_structure_file(path("QSTR_FILE", {1}), daily(release),
                             {"Example reservoir: release through the dam outlet, daily",
                              "flow of each outlet structure (m^3/s)", "    JDAY    QSTR"});

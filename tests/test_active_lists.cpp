@@ -119,8 +119,9 @@ TEST(ActiveLists, DerivedAndFluxSelectionsPerWaterbody) {
     EXPECT_EQ(m->out.DERIVED_COUNT(1), 0);
     EXPECT_EQ(m->out.DERIVED_COUNT(2), 3);
     EXPECT_EQ(column(m->out.DERIVED_LIST, 2, 3), (Ints{1, 16, 23}));
-    EXPECT_EQ(m->con.FLUX_SELECTED_COUNT(3), 3);
-    EXPECT_EQ(column(m->con.FLUX_SELECTED, 3, 3), (Ints{1, 14, 73}));
+    // Flux 1, a settling coefficient, is never selected.
+    EXPECT_EQ(m->con.FLUX_SELECTED_COUNT(3), 2);
+    EXPECT_EQ(column(m->con.FLUX_SELECTED, 3, 2), (Ints{14, 73}));
     EXPECT_EQ(m->con.FLUX_SELECTED_COUNT(1), 1);
     EXPECT_EQ(column(m->con.FLUX_SELECTED, 1, 1), (Ints{5}));
     EXPECT_EQ(m->con.FLUX_SELECTED_COUNT(2), 0);

@@ -222,12 +222,13 @@ TEST(CarbonateService, IonicStrengthOfEachWaterType) {
     zv::PH_CARBONATE_SPECIES(*salt);
     EXPECT_DOUBLE_EQ(salt->kinetics.IONIC_STRENGTH, zv::salt_water_ionic_strength(30.0));
 
-    // Neither: the value left by earlier cells is used throughout.
+    // Neither: ionic strength 0 in every cell, whatever an earlier
+    // waterbody left behind.
     auto neither = carbon_model();
     neither->kinetics.IONIC_STRENGTH = 0.3;
     zv::PH_CARBONATE_SPECIES(*neither);
-    EXPECT_EQ(neither->kinetics.IONIC_STRENGTH, 0.3);
-    const CarbonateConstants c = zv::carbonate_constants(25.0, 0.3);
+    EXPECT_EQ(neither->kinetics.IONIC_STRENGTH, 0.0);
+    const CarbonateConstants c = zv::carbonate_constants(25.0, 0.0);
     const double root = root_ph(kTicPerMilliMol, kAlkPerMilliEq, c);
     EXPECT_GE(neither->con.PH(2, 3), root - 1e-9);
     EXPECT_LT(neither->con.PH(2, 3), root + 0.01 + 1e-9);

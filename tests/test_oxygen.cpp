@@ -195,6 +195,8 @@ TEST(OxygenReaeration, LowerLimitThenTemperature) {
         {0.3, 20.0, 0.6 * kPerDay},
         {0.6, 20.0, 0.6 * kPerDay},
         {nan, 20.0, 0.6 * kPerDay},
+        {std::numeric_limits<double>::infinity(), 20.0, 0.6 * kPerDay},
+        {-std::numeric_limits<double>::infinity(), 25.0, 0.6 * 1.125899906842624 * kPerDay},
         {2.0, 20.0, 2.0 * kPerDay},
         {2.0, 25.0, 2.0 * 1.125899906842624 * kPerDay},  // 1.024^5
         {0.1, 25.0, 0.6 * 1.125899906842624 * kPerDay},  // raised before the correction
@@ -289,6 +291,39 @@ TEST(OxygenReaerationService, FaceWithoutAreaTakesTheLowerLimit) {
     zv::REAERATION_COEFFICIENT(*m);
     EXPECT_NEAR(m->con.REAERATION(2), 7.818749353073777e-06, 1e-15);
     EXPECT_TRUE(std::isfinite(m->con.REAERATION(2)));
+}
+
+// Equations that give an infinity take the lower limit as a value that is
+// not a number does: river equation 9 with a negative exponent of a zero
+// slope or of a zero velocity, and the lake's user equation with a negative
+// exponent of a calm wind.
+TEST(OxygenReaerationService, InfiniteEquationsTakeTheLowerLimit) {
+    struct Case {
+        const char* what;
+        const char* type;
+        int equation;
+        double slope, flow, c, d;
+    };
+    const Case cases[] = {
+        {"flat_branch", "   RIVER", 9, 0.0, -25.0, 0.5, -0.5},
+        {"still_water", "   RIVER", 9, 0.0005, 0.0, -0.5, 0.0},
+        {"calm_lake", "    LAKE", 14, 0.0005, -25.0, -1.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        auto m = face_model();
+        m->kin.REAER_TYPE(1) = zv::Text<8>(c.type);
+        m->kin.REAER_EQUATION(1) = c.equation;
+        m->kin.REAER_COEF_A(1) = 2.0;
+        m->kin.REAER_COEF_B(1) = c.equation == 9 ? c.c : 1.0;
+        m->kin.REAER_COEF_C(1) = c.equation == 9 ? 0.5 : c.c;
+        m->kin.REAER_COEF_D(1) = c.d;
+        m->grid.BR_SLOPE(1) = c.slope;
+        m->hyd.QC(2) = c.flow;
+        m->hyd.WIND_10M(2) = 0.0;
+        zv::REAERATION_COEFFICIENT(*m);
+        // 0.6 m/day at 25 deg C.
+        EXPECT_NEAR(m->con.REAERATION(2), 7.818749353073777e-06, 1e-15) << c.what;
+    }
 }
 
 }  // namespace

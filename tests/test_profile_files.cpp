@@ -292,8 +292,8 @@ TEST(ProfileFiles, FluxDueWithNoSelectedFlux) {
     EXPECT_EQ(c.m->out.FLUX_NEXT(1), 101.0);
 }
 
-// The sums of the selected fluxes are cleared over the converted cells, the
-// rates too; other fluxes and inactive cells keep theirs.
+// The sums of the selected fluxes are cleared over the converted cells;
+// other fluxes and inactive cells keep theirs, and every rate is kept.
 TEST(ProfileFiles, FluxSumsAreClearedAfterTheOutput) {
     zv::test::TempDir dir;
     OutputCase c(dir);
@@ -302,7 +302,7 @@ TEST(ProfileFiles, FluxSumsAreClearedAfterTheOutput) {
     k.KFLUX_RATE.fill(2.0);
     c.pass(100.5);
     EXPECT_EQ(k.KFLUX(2, 3, 3), 0.0);
-    EXPECT_EQ(k.KFLUX_RATE(7, 3, 7), 0.0);
+    EXPECT_EQ(k.KFLUX_RATE(7, 3, 7), 2.0);  // the rates the kinetics read are kept
     EXPECT_EQ(k.KFLUX(8, 3, 3), 43200.0);  // below the bottom of segment 3
     EXPECT_EQ(k.KFLUX(2, 6, 3), 1.0e6);    // upstream of CUS
     EXPECT_EQ(k.KFLUX(2, 3, 4), 43200.0);  // not selected

@@ -331,7 +331,7 @@ TEST(StillBasinSettling, SolidsLeaveThroughTheBedAndTheColumnWithTheBedKeepsItsM
 }
 
 // CBOD at 10 C with oxygen present decays at k theta^(10 - 20) per second,
-// step by step.
+// step by step, and takes its oxygen ratio of the dissolved oxygen.
 TEST(StillBasinDecay, CbodDecaysAtItsTemperatureCorrectedRate) {
     TempDir dir;
     StillWaterPlan plan;
@@ -347,14 +347,26 @@ TEST(StillBasinDecay, CbodDecaysAtItsTemperatureCorrectedRate) {
     write_still_water_deck(dir.path(), plan);
     auto m = start_quality_model(dir.path());
     const double rate = 2.0 / kSecondsPerDay * std::exp(-10.0 * std::log(1.047));
+    const double ratio = m->kin.CBOD_O2_RATIO(1);
+    ASSERT_GT(ratio, 0.0);
+    const View<const double, 2> reaeration = m->con.KFLUX_RATE_SLICE[63];
     double product = 3.0;
+    Worst oxygen;
     while (!m->run.RUN_FINISHED) {
         const PassMeasure p = quality_step(*m, dir.path(), {});
         product *= 1.0 - rate * p.dlt;
         expect_uniform(*m, x.IDX_CBOD_FIRST, product, 1e-12 * product, p.jday);
-        expect_uniform(*m, x.IDX_DO, 8.0, 1e-12, p.jday);  // no oxygen kinetics yet
+        // The oxygen lost is what the CBOD decay takes, less what the
+        // surface gains by reaeration.
+        double gained = 0.0;
+        for (std::int32_t i = m->grid.CUS(1); i <= m->grid.BR_LAST_SEG(1); ++i)
+            gained += reaeration(m->grid.KTWB(1), i) * m->grid.SURFACE_AREA(i) * m->grid.SEG_LENGTH(i) * p.dlt;
+        const auto c = static_cast<std::size_t>(x.IDX_CBOD_FIRST), o = static_cast<std::size_t>(x.IDX_DO);
+        const double taken = ratio * (p.before[c] - p.after[c]);
+        oxygen.take(p.before[o] - p.after[o] - (taken - gained), taken, p.jday);
     }
     EXPECT_LT(product, 3.0 * 0.9);
+    EXPECT_LE(oxygen.relative, 1e-10) << "day " << oxygen.day;
 }
 
 // Generic constituents, suspended solids, CBOD, algae with their nutrients,
@@ -430,6 +442,7 @@ TEST_P(RefusedCoefficients, StopTheRunNamingTheRecord) {
     q.set("EPIPHYTON_WORD", {1, 1}, word("ON"));
     q.set("CR148_1", {1}, 75.0);
     q.set("SEDIMENT_WORD", {1}, word("ON"));
+    q.set("DERIVED_WORD", {14, 1}, word("ON"));  // chlorophyll a computed
     q.set(c.field, c.index, c.value);
     write_still_water_deck(dir.path(), plan);
     try {
@@ -445,6 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusedCase{"CR138_9", {1}, 0.0, "R138, algal group 1: the saturating light is 0"},
                     RefusedCase{"CR148_1", {1}, 0.0, "R148, epiphyton group 1: the saturating light is 0"},
                     RefusedCase{"CR169_4", {1}, 0.0, "R169, waterbody 1: the sediment decay rate is 0"},
+                    RefusedCase{"CR140_5", {1}, 0.0, "R140, algal group 1: the algae to chlorophyll a ratio is 0"},
                     RefusedCase{"CR139_5", {1}, std::nan(""), "R139, algal group 1: the temperature rate multiplier"},
                     RefusedCase{"CR170_1", {1}, std::nan(""), "R170, waterbody 1: the temperature rate multiplier"}));
 

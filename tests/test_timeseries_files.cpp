@@ -553,7 +553,10 @@ TEST(RunWideOutputs, BundledExampleWithTimeSeries) {
     ASSERT_GE(ts.size(), 12u);
     EXPECT_EQ(ts[0].substr(0, 24), "Example reservoir for zv");
     EXPECT_EQ(ts[11].substr(0, 40), "      JDAY       DLT      ELWS        T2");
-    EXPECT_EQ(ts[11].substr(ts[11].size() - 10), "       TDS");
+    // The constituents of the example follow SHADE, then its derived
+    // constituents, the carbonate species last.
+    EXPECT_EQ(ts[11].substr(100, 30), "       TDS       SS1       PO4");
+    EXPECT_EQ(ts[11].substr(ts[11].size() - 10), "       CO3");
     // Every 0.125 days from 100.0 to 102.0: 17 lines; the first at the end of
     // the first step (100.042).
     ASSERT_EQ(ts.size(), 12u + 17u);

@@ -88,7 +88,6 @@ void write_dated_fluxes(Model& m) {
     const std::int32_t w = m.run.CUR_WB;
     Constituents& c = m.con;
     View<double, 3> kflux = c.KFLUX;
-    View<double, 3> rate = c.KFLUX_RATE;
     const std::int32_t nflux = c.FLUX_SELECTED_COUNT(w);
     // Sums over no time at all are no amounts: they stay 0 rather than
     // becoming infinite.
@@ -108,10 +107,10 @@ void write_dated_fluxes(Model& m) {
     m.run.WB_ELAPSED_SEC(w) = 0.0;
     for (std::int32_t j = 1; j <= nflux; ++j) {
         const std::int32_t f = c.FLUX_SELECTED(j, w);
-        each_active_cell(m, w, [&](std::int32_t k, std::int32_t i) {
-            kflux(k, i, f) = 0.0;
-            rate(k, i, f) = 0.0;
-        });
+        // Only the sums belong to the output: the rates are the kinetics'
+        // own and are read again on the steps before the next kinetics
+        // step, whether a flux output is written or not.
+        each_active_cell(m, w, [&](std::int32_t k, std::int32_t i) { kflux(k, i, f) = 0.0; });
     }
 }
 

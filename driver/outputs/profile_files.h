@@ -78,7 +78,8 @@ void write_dated_vector_plot(Model& m);
 void write_dated_contour(Model& m);
 // Converts the sums of the selected fluxes to rates per day, writes each
 // (text grid or unformatted record), then clears the waterbody's elapsed
-// seconds and the converted sums and rates.
+// seconds and the converted sums. The flux rates are left as the kinetics
+// wrote them.
 void write_dated_fluxes(Model& m);
 
 // Pieces shared by the writers of these files.

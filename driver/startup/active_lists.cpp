@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "driver/core/record_layout.h"
+#include "driver/state/message_files.h"
 #include "driver/state/model.h"
 
 namespace zv {
@@ -20,6 +21,17 @@ void take_if_on(const Text<8>& word, std::int32_t jc, std::int32_t jb,
     if (!(word == kOn)) return;
     ++count(jb);
     list(count(jb), jb) = jc;
+}
+
+// Fluxes 1 and 2 hold the settling coefficients (1/s) of the phosphate
+// sorbed onto solids, not mass rates: summed as masses they would mean
+// nothing, so they are left out of the flux output.
+constexpr std::int32_t kSettlingCoefficientSlots = 2;
+
+void warn_settling_coefficient_flux(Model& m, std::int32_t jf, std::int32_t jw) {
+    write_warning(m, "(A,I0,A,I0,A)",
+                  {io::val("Kinetic flux "), io::val(jf), io::val(" of waterbody "), io::val(jw),
+                   io::val(" is a settling coefficient (1/s), not a mass rate: left out of the flux output")});
 }
 
 }  // namespace
@@ -58,8 +70,13 @@ void ACTIVE_LISTS(Model& m) {
     for (std::int32_t jw = 1; jw <= d.NWBODY; ++jw) {
         for (std::int32_t jd = 1; jd <= NDERIVED; ++jd)
             take_if_on(c.DERIVED_WORD(jd, jw), jd, jw, o.DERIVED_COUNT, o.DERIVED_LIST);
-        for (std::int32_t jf = 1; jf <= NKFLUX; ++jf)
+        for (std::int32_t jf = 1; jf <= NKFLUX; ++jf) {
+            if (jf <= kSettlingCoefficientSlots && c.FLUX_WORD_WB(jf, jw) == kOn) {
+                if (m.opt.FLUX_ACCUMULATION_ON(jw)) warn_settling_coefficient_flux(m, jf, jw);
+                continue;
+            }
             take_if_on(c.FLUX_WORD_WB(jf, jw), jf, jw, c.FLUX_SELECTED_COUNT, c.FLUX_SELECTED);
+        }
     }
 }
 

@@ -17,7 +17,10 @@ struct Model;
 // constituents (DERIVED_LIST, DERIVED_COUNT) and kinetic fluxes
 // (FLUX_SELECTED, FLUX_SELECTED_COUNT). A file's list holds every
 // constituent whose word is "      ON" for that file, active or not, in
-// constituent order: column n of the file is constituent LIST(n).
+// constituent order: column n of the file is constituent LIST(n). Fluxes
+// 1 and 2, settling coefficients rather than mass rates, are never
+// selected; a waterbody with flux output that asks for them gets a warning
+// in "zv.wrn" for each.
 void ACTIVE_LISTS(Model& m);
 
 // TEMP_UNIT (byte 248 and "C"), ESC_CHAR (byte 27) and title line 11, the

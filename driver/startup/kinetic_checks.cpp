@@ -61,6 +61,8 @@ void refuse_unusable_kinetic_coefficients(const Model& m) {
     for (std::int32_t j = 1; j <= d.NALGAE; ++j) {
         if (c.ALG_LIGHT_SAT(j) == 0.0)
             (control_item("R138", "algal group", j) << "the saturating light is 0").stop();
+        if (m.opt.DERIVED_ON && c.ALG_CHLA_RATIO(j) == 0.0)
+            (control_item("R140", "algal group", j) << "the algae to chlorophyll a ratio is 0").stop();
         check_limb({c.ALG_T1(j), c.ALG_T2(j), c.ALG_T3(j), c.ALG_T4(j), c.ALG_K1(j), c.ALG_K2(j), c.ALG_K3(j),
                     c.ALG_K4(j), true},
                    "R139", "algal group", j);

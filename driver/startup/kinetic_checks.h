@@ -4,6 +4,8 @@
 //   - a saturating light of 0 of an algal group (R138) or of an epiphyton
 //     group that runs in some waterbody (R148): the light is measured in
 //     units of it;
+//   - an algae to chlorophyll a ratio of 0 (R140) while the derived
+//     constituents are computed: chlorophyll a divides each group by it;
 //   - temperature coefficients (R139, R149, R154, R159, R161, R170) whose
 //     rate multiplier is not a finite number at some temperature, which with
 //     the limbs' own treatment of degenerate coefficients leaves only
