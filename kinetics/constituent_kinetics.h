@@ -7,9 +7,10 @@
 // of the segments I = SEG_UP .. SEG_DOWN of the current branch and leaves I
 // at SEG_DOWN + 1; the kernels work on one column.
 //
-// The operations of the nutrients, organic matter, oxygen and inorganic
-// carbon are declared here too: their kinetics are not computed yet, and
-// each leaves its source rates as they are (zero unless set otherwise).
+// The operations of the oxygen and inorganic carbon are declared here too:
+// their kinetics are not computed yet, and each leaves its source rates as
+// they are (zero unless set otherwise). The nutrients are in
+// nutrient_kinetics.h, the organic matter in organic_matter_kinetics.h.
 #pragma once
 
 #include <cstdint>
@@ -50,16 +51,6 @@ void CBOD_KINETICS(Model& m, std::int32_t g);
 void ALGAL_KINETICS(Model& m, std::int32_t j);
 
 // Not computed yet: each leaves the source rates of its constituent as they are.
-void PO4_KINETICS(Model& m);
-void NH4_KINETICS(Model& m);
-void NO3_KINETICS(Model& m);
-void DSI_KINETICS(Model& m);
-void PBSI_KINETICS(Model& m);
-void FE_KINETICS(Model& m);
-void LDOM_KINETICS(Model& m);
-void RDOM_KINETICS(Model& m);
-void LPOM_KINETICS(Model& m);
-void RPOM_KINETICS(Model& m);
 void DO_KINETICS(Model& m);
 void TIC_KINETICS(Model& m);
 

@@ -12,6 +12,8 @@
 #include "kinetics/constituent_kinetics.h"
 #include "kinetics/epiphyton.h"
 #include "kinetics/kinetic_fluxes.h"
+#include "kinetics/nutrient_kinetics.h"
+#include "kinetics/organic_matter_kinetics.h"
 #include "kinetics/rate_multipliers.h"
 #include "kinetics/rate_terms.h"
 #include "kinetics/sediment.h"
