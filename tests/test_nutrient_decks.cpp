@@ -1,8 +1,8 @@
 // Nutrients and organic matter in running decks. Nitrification turns
 // ammonium into nitrate at its temperature-corrected rate only where there
 // is oxygen, denitrification takes nitrate only where there is none. A
-// closed, still basin with algae, CBOD, the four organic-matter pools, the
-// nutrients and the sediment on, and every way out closed, keeps its total
+// closed, still basin with algae, epiphyton, CBOD, the four organic-matter
+// pools, the nutrients and the sediment on, and every way out closed, keeps its total
 // nitrogen, phosphorus and silica (every pool times its content) for weeks
 // while they cycle between the pools, and the mass balance of each
 // constituent closes. Each deck is stepped in this process
@@ -131,32 +131,44 @@ struct Totals {
     double n = 0.0, p = 0.0, si = 0.0;
 };
 
-// The sediment pool of the active cells, weighted as constituent_mass
-// weights a field at the end of a pass.
-double sediment_mass(const Model& m) {
+// A per-volume field of the active cells (the sediment pool, a group of
+// epiphyton) as a mass, weighted as constituent_mass weights a constituent
+// at the end of a pass.
+template <class Field>
+double field_mass(const Model& m, const Field& f) {
     const Grid& g = m.grid;
     const std::int32_t kt = g.KTWB(1);
     double sum = 0.0;
     for (std::int32_t i = g.CUS(1); i <= g.BR_LAST_SEG(1); ++i) {
         if (g.BOTTOM_LAYER(i) < kt) continue;
-        sum += m.con.SEDIMENT(kt, i) * g.SURFACE_AREA_NEW(i) * g.SEG_LENGTH(i);
-        for (std::int32_t k = kt + 1; k <= g.BOTTOM_LAYER(i); ++k)
-            sum += m.con.SEDIMENT(k, i) * g.CELL_AREA(k, i) * g.SEG_LENGTH(i);
+        sum += f(kt, i) * g.SURFACE_AREA_NEW(i) * g.SEG_LENGTH(i);
+        for (std::int32_t k = kt + 1; k <= g.BOTTOM_LAYER(i); ++k) sum += f(k, i) * g.CELL_AREA(k, i) * g.SEG_LENGTH(i);
     }
     return sum;
 }
 
+double sediment_mass(const Model& m) {
+    return field_mass(m, [&](std::int32_t k, std::int32_t i) { return m.con.SEDIMENT(k, i); });
+}
+
+double epiphyton_mass(const Model& m) {
+    return field_mass(m, [&](std::int32_t k, std::int32_t i) { return m.con.EPIPHYTON(k, i, 1); });
+}
+
 // A closed, still basin at 10 C under 200 W/m2 of sun, two algal groups:
 // a diatom (group 1, 18 % silica) that neither respires, excretes nor
-// sinks, and a green alga (group 2, no silica) that does all three; CBOD,
-// the four organic-matter pools, phosphate, ammonium, nitrate, dissolved
-// and biogenic silica, oxygen, and the sediment pool. Closed to the
-// outside: no inflow, no sediment release, no denitrification, no uptake by
-// the bed, no settling of biogenic silica or sorbed phosphate (the bed would
-// take them), no epiphyton (its burial takes biomass out). The plants and
-// the organic matter hold the same nitrogen (0.08) and phosphorus (0.005);
-// the particulate pools and the sediment decay at one rate, so that what
-// settles is what the sediment gains; the organic matter holds no silica.
+// sinks, and a green alga (group 2, no silica) that does all three; a group
+// of epiphyton (no silica); CBOD, the four organic-matter pools, phosphate,
+// ammonium, nitrate, dissolved and biogenic silica, oxygen, and the
+// sediment pool. Closed to the outside: no inflow, no sediment release, no
+// denitrification, no uptake by the bed, no settling of biogenic silica or
+// sorbed phosphate (the bed would take them), no burial of epiphyton. The
+// plants and the organic matter hold the same nitrogen (0.08) and
+// phosphorus (0.005); the particulate pools and the sediment decay at one
+// rate, so that what settles is what the sediment gains. Silica: the
+// organic matter holds none (none of its decay releases any, but the
+// sediment's would), and a plant that holds some must not respire or
+// excrete it (neither returns silica to the water).
 StillWaterPlan closed_budget_plan(double days) {
     StillWaterPlan plan;
     plan.shape = small_basin();
@@ -166,6 +178,7 @@ StillWaterPlan closed_budget_plan(double days) {
     q.on = true;
     q.algae = 2;
     q.cbod = 1;
+    q.epiphyton = 1;
     const ConstituentIndex x = quality_index(q);
     q.active = {{x.IDX_PO4, 0.05, false, 0.0},      {x.IDX_NH4, 0.3, false, 0.0},
                 {x.IDX_NO3, 0.5, false, 0.0},       {x.IDX_DSI, 2.0, false, 0.0},
@@ -178,6 +191,11 @@ StillWaterPlan closed_budget_plan(double days) {
     q.set("MASS_BALANCE_WORD", {1}, word("ON"));
     q.set("SEDIMENT_WORD", {1}, word("ON"));
     q.set("SED_INITIAL", {1}, 3.0);
+    q.set("EPIPHYTON_WORD", {1, 1}, word("ON"));
+    q.set("EPI_INITIAL", {1, 1}, 2.0);
+    q.set("CR148_1", {1}, 75.0);  // saturating light
+    q.set("CR148_3", {1}, 2);     // ammonium preference, equation 2
+    q.set("CR147_5", {1}, 0.0);   // no burial
     // Diatoms: growth 2/day, no respiration, excretion or settling; the
     // green algae keep the deck's rates (respiration and excretion 0.04/day,
     // settling 0.1 m/day).
@@ -209,13 +227,14 @@ Totals budget(const Model& m, const std::vector<double>& mass) {
     const auto at = [&](std::int32_t j) { return mass[static_cast<std::size_t>(j)]; };
     const double om = at(x.IDX_LDOM) + at(x.IDX_RDOM) + at(x.IDX_LPOM) + at(x.IDX_RPOM) + sediment_mass(m);
     const double alg1 = at(x.IDX_ALG_FIRST), alg2 = at(x.IDX_ALG_FIRST + 1), cbod = at(x.IDX_CBOD_FIRST);
+    const double epi = epiphyton_mass(m);
     Totals t;
     t.n = at(x.IDX_NH4) + at(x.IDX_NO3) + c.ALG_N_FRACTION(1) * alg1 + c.ALG_N_FRACTION(2) * alg2 +
-          c.OM_N_FRACTION(1) * om + c.CBOD_N_RATIO(1) * cbod;
-    t.p = at(x.IDX_PO4) + c.ALG_P_FRACTION(1) * alg1 + c.ALG_P_FRACTION(2) * alg2 + c.OM_P_FRACTION(1) * om +
-          c.CBOD_P_RATIO(1) * cbod;
+          c.EPI_N_FRACTION(1) * epi + c.OM_N_FRACTION(1) * om + c.CBOD_N_RATIO(1) * cbod;
+    t.p = at(x.IDX_PO4) + c.ALG_P_FRACTION(1) * alg1 + c.ALG_P_FRACTION(2) * alg2 + c.EPI_P_FRACTION(1) * epi +
+          c.OM_P_FRACTION(1) * om + c.CBOD_P_RATIO(1) * cbod;
     t.si = at(x.IDX_DSI) + at(x.IDX_PBSI) + c.ALG_SI_FRACTION(1) * alg1 + c.ALG_SI_FRACTION(2) * alg2 +
-           c.OM_SI_FRACTION(1) * om;
+           c.EPI_SI_FRACTION(1) * epi + c.OM_SI_FRACTION(1) * om;
     return t;
 }
 
@@ -229,7 +248,7 @@ TEST(ClosedBudget, NitrogenPhosphorusAndSilicaStayWhileTheyCycleAndEveryBalanceC
     std::vector<double> start(static_cast<std::size_t>(n + 1), 0.0);
     for (std::int32_t c = 1; c <= n; ++c)
         start[static_cast<std::size_t>(c)] = constituent_mass(*m, m->con.CONC_B, c, m->grid.SURFACE_AREA);
-    const double sediment0 = sediment_mass(*m);
+    const double sediment0 = sediment_mass(*m), epiphyton0 = epiphyton_mass(*m);
     const Totals t0 = budget(*m, start);
     ASSERT_GT(t0.si, 0.0);
 
@@ -263,6 +282,7 @@ TEST(ClosedBudget, NitrogenPhosphorusAndSilicaStayWhileTheyCycleAndEveryBalanceC
                                  x.IDX_LPOM, x.IDX_RPOM, x.IDX_ALG_FIRST, x.IDX_ALG_FIRST + 1})
         EXPECT_GT(moved(c), 0.05) << m->con.CONST_SHORT_NAME(c).view();
     EXPECT_GT(std::abs(sediment_mass(*m) - sediment0), 0.05 * sediment0);
+    EXPECT_GT(std::abs(epiphyton_mass(*m) - epiphyton0), 0.05 * epiphyton0);
 
     // The mass balance of each constituent: the mass of the cells against
     // the mass at the start and every kinetic source since.
