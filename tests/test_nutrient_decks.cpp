@@ -10,8 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -268,9 +269,14 @@ TEST(ClosedBudget, NitrogenPhosphorusAndSilicaStayWhileTheyCycleAndEveryBalanceC
     EXPECT_LE(worst_n, 1e-10);
     EXPECT_LE(worst_p, 1e-10);
     EXPECT_LE(worst_si, 1e-10);
-    RecordProperty("worst_relative_n", std::to_string(worst_n));
-    RecordProperty("worst_relative_p", std::to_string(worst_p));
-    RecordProperty("worst_relative_si", std::to_string(worst_si));
+    const auto figure = [](double v) {
+        std::ostringstream s;
+        s << std::scientific << std::setprecision(2) << v;
+        return s.str();
+    };
+    RecordProperty("worst_relative_n", figure(worst_n));
+    RecordProperty("worst_relative_p", figure(worst_p));
+    RecordProperty("worst_relative_si", figure(worst_si));
 
     // The nutrients have moved: each pool has changed by a good part of
     // itself, so the totals are not those of a still field.
