@@ -14,7 +14,8 @@
 // keeps its nitrogen and phosphorus to round-off. The decay rates and the
 // nitrification, denitrification, sediment demand and sorbed-phosphate
 // settling come from KINETIC_RATE_TERMS; the epiphyton rates are those of
-// the epiphyton's last call (it runs after the constituent operations).
+// the same step (the constituent pass computes them before the constituent
+// operations and moves the epiphyton biomass after them).
 //
 // The kernels below work on one cell or one column; the upper-case
 // operations are the adapters that read the current indices.

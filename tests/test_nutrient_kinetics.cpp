@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/state/model.h"
+#include "kinetics/epiphyton.h"
 #include "kinetics/kinetic_column.h"
 #include "kinetics/nutrient_kinetics.h"
 #include "kinetics/organic_matter_kinetics.h"
@@ -232,83 +233,86 @@ TEST(SorbedSettling, TheSurfaceCellTakesNothingFromAbove) {
 // One segment (2) of two cells, the surface cell 1 m thick and 20 m wide,
 // the cell below 2 m thick and 16 m wide, 100 m long; one algal group, one
 // epiphyton group and one CBOD group with rates set by hand; oxic.
+std::unique_ptr<Model> nutrient_branch() {
+    auto model = test::allocated_model(
+        {.NWBODY = 1, .NBRANCH = 1, .NSEGMENT = 3, .NLAYER = 4, .NALGAE = 1, .NEPIPHYTON = 1, .NCBOD = 1,
+         .NDATEMAX = 1});
+    Model& m = *model;
+    Grid& g = m.grid;
+    m.run.CUR_WB = 1;
+    m.run.KT = 2;
+    m.run.SEG_UP = 2;
+    m.run.SEG_DOWN = 2;
+    m.run.DLT = 60.0;
+    g.BOTTOM_LAYER(2) = 3;
+    g.SEG_SURFACE_LAYER(2) = 2;
+    g.SEG_LENGTH(2) = 100.0;
+    g.CELL_WIDTH(2, 2) = 20.0;
+    g.CELL_WIDTH(3, 2) = 16.0;
+    g.LAYER_THICKNESS(2, 1) = 1.0;
+    g.LAYER_THICKNESS(3, 1) = 2.0;
+    g.CELL_AREA(3, 2) = 32.0;
+    g.SURFACE_AREA(2) = 20.0;
+    KineticCoefficients& c = m.kin;
+    c.ALG_P_FRACTION(1) = 0.005;
+    c.ALG_N_FRACTION(1) = 0.08;
+    c.ALG_SI_FRACTION(1) = 0.18;
+    c.ALG_N_HALF_SAT(1) = 0.014;
+    c.ALG_NH4_PREF_EQ(1) = 1;
+    c.ALG_POM_FRACTION(1) = 0.8;
+    c.EPI_P_FRACTION(1) = 0.004;
+    c.EPI_N_FRACTION(1) = 0.07;
+    c.EPI_NH4_PREF_EQ(1) = 2;
+    c.EPI_NH4_PREF_HALF_SAT(1) = 0.0;
+    c.EPI_POM_FRACTION(1) = 0.5;
+    c.OM_P_FRACTION(1) = 0.006;
+    c.OM_N_FRACTION(1) = 0.09;
+    c.OM_SI_FRACTION(1) = 0.1;
+    c.CBOD_P_RATIO(1) = 0.002;
+    c.CBOD_N_RATIO(1) = 0.03;
+    c.PBSI_DECAY(1) = 0.05 / kDay;
+    c.PBSI_SETTLING(1) = 0.5 / kDay;
+    c.FE_SETTLING(1) = 2.0 / kDay;
+    c.POM_SETTLING(1) = 1.0 / kDay;
+    c.PO4_SED_RELEASE(1) = 0.01;
+    c.NH4_SED_RELEASE(1) = 0.02;
+    c.DSI_SED_RELEASE(1) = 0.03;
+    c.FE_SED_RELEASE(1) = 0.04;
+    Constituents& q = m.con;
+    for (int k = 2; k <= 3; ++k) {
+        q.ALG(k, 2, 1) = 2.0;
+        q.EPIPHYTON(k, 2, 1) = 3.0;
+        q.CBOD(k, 2, 1) = 4.0;
+        q.NH4(k, 2) = 0.3;
+        q.NO3(k, 2) = 0.1;
+        q.PBSI(k, 2) = 0.6 * k;
+        q.FE(k, 2) = 0.2 * k;
+        q.LPOM(k, 2) = 1.0 * k;
+        q.RPOM(k, 2) = 0.5 * k;
+        q.OXIC_SWITCH(k, 2) = 1.0;
+        q.ALG_GROWTH(k, 2, 1) = 1.0 / kDay;
+        q.ALG_RESPIRATION(k, 2, 1) = 0.1 / kDay;
+        q.ALG_EXCRETION(k, 2, 1) = 0.05 / kDay;
+        q.ALG_MORTALITY(k, 2, 1) = 0.2 / kDay;
+        q.EPI_GROWTH(k, 2, 1) = 0.8 / kDay;
+        q.EPI_RESPIRATION(k, 2, 1) = 0.06 / kDay;
+        q.EPI_EXCRETION(k, 2, 1) = 0.03 / kDay;
+        q.EPI_MORTALITY(k, 2, 1) = 0.1 / kDay;
+        q.CBOD_DECAY_RATE(k, 2, 1) = 0.25 / kDay;
+    }
+    // The rates of KINETIC_RATE_TERMS, cell by cell: nitrification 15,
+    // denitrification 27, decay 42 to 49, sediment decay 69, demand 73.
+    const std::vector<std::pair<int, double>> rates = {{15, 1e-6}, {27, 0.0},  {42, 2e-6}, {43, 3e-6},
+                                                       {44, 4e-6}, {47, 5e-6}, {48, 6e-6}, {49, 7e-6},
+                                                       {69, 8e-6}, {73, 9e-6}};
+    for (const auto& [slot, v] : rates)
+        for (int k = 2; k <= 3; ++k) q.KFLUX_RATE(k, 2, slot) = v * k;
+    return model;
+}
+
 class BranchNutrients : public testing::Test {
 protected:
-    void SetUp() override {
-        m_ = test::allocated_model(
-            {.NWBODY = 1, .NBRANCH = 1, .NSEGMENT = 3, .NLAYER = 4, .NALGAE = 1, .NEPIPHYTON = 1, .NCBOD = 1,
-             .NDATEMAX = 1});
-        Model& m = *m_;
-        Grid& g = m.grid;
-        m.run.CUR_WB = 1;
-        m.run.KT = 2;
-        m.run.SEG_UP = 2;
-        m.run.SEG_DOWN = 2;
-        m.run.DLT = 60.0;
-        g.BOTTOM_LAYER(2) = 3;
-        g.SEG_SURFACE_LAYER(2) = 2;
-        g.SEG_LENGTH(2) = 100.0;
-        g.CELL_WIDTH(2, 2) = 20.0;
-        g.CELL_WIDTH(3, 2) = 16.0;
-        g.LAYER_THICKNESS(2, 1) = 1.0;
-        g.LAYER_THICKNESS(3, 1) = 2.0;
-        g.CELL_AREA(3, 2) = 32.0;
-        g.SURFACE_AREA(2) = 20.0;
-        KineticCoefficients& c = m.kin;
-        c.ALG_P_FRACTION(1) = 0.005;
-        c.ALG_N_FRACTION(1) = 0.08;
-        c.ALG_SI_FRACTION(1) = 0.18;
-        c.ALG_N_HALF_SAT(1) = 0.014;
-        c.ALG_NH4_PREF_EQ(1) = 1;
-        c.ALG_POM_FRACTION(1) = 0.8;
-        c.EPI_P_FRACTION(1) = 0.004;
-        c.EPI_N_FRACTION(1) = 0.07;
-        c.EPI_NH4_PREF_EQ(1) = 2;
-        c.EPI_NH4_PREF_HALF_SAT(1) = 0.0;
-        c.EPI_POM_FRACTION(1) = 0.5;
-        c.OM_P_FRACTION(1) = 0.006;
-        c.OM_N_FRACTION(1) = 0.09;
-        c.OM_SI_FRACTION(1) = 0.1;
-        c.CBOD_P_RATIO(1) = 0.002;
-        c.CBOD_N_RATIO(1) = 0.03;
-        c.PBSI_DECAY(1) = 0.05 / kDay;
-        c.PBSI_SETTLING(1) = 0.5 / kDay;
-        c.FE_SETTLING(1) = 2.0 / kDay;
-        c.POM_SETTLING(1) = 1.0 / kDay;
-        c.PO4_SED_RELEASE(1) = 0.01;
-        c.NH4_SED_RELEASE(1) = 0.02;
-        c.DSI_SED_RELEASE(1) = 0.03;
-        c.FE_SED_RELEASE(1) = 0.04;
-        Constituents& q = m.con;
-        for (int k = 2; k <= 3; ++k) {
-            q.ALG(k, 2, 1) = 2.0;
-            q.EPIPHYTON(k, 2, 1) = 3.0;
-            q.CBOD(k, 2, 1) = 4.0;
-            q.NH4(k, 2) = 0.3;
-            q.NO3(k, 2) = 0.1;
-            q.PBSI(k, 2) = 0.6 * k;
-            q.FE(k, 2) = 0.2 * k;
-            q.LPOM(k, 2) = 1.0 * k;
-            q.RPOM(k, 2) = 0.5 * k;
-            q.OXIC_SWITCH(k, 2) = 1.0;
-            q.ALG_GROWTH(k, 2, 1) = 1.0 / kDay;
-            q.ALG_RESPIRATION(k, 2, 1) = 0.1 / kDay;
-            q.ALG_EXCRETION(k, 2, 1) = 0.05 / kDay;
-            q.ALG_MORTALITY(k, 2, 1) = 0.2 / kDay;
-            q.EPI_GROWTH(k, 2, 1) = 0.8 / kDay;
-            q.EPI_RESPIRATION(k, 2, 1) = 0.06 / kDay;
-            q.EPI_EXCRETION(k, 2, 1) = 0.03 / kDay;
-            q.EPI_MORTALITY(k, 2, 1) = 0.1 / kDay;
-            q.CBOD_DECAY_RATE(k, 2, 1) = 0.25 / kDay;
-        }
-        // The rates of KINETIC_RATE_TERMS, cell by cell: nitrification 15,
-        // denitrification 27, decay 42 to 49, sediment decay 69, demand 73.
-        const std::vector<std::pair<int, double>> rates = {{15, 1e-6}, {27, 0.0},  {42, 2e-6}, {43, 3e-6},
-                                                           {44, 4e-6}, {47, 5e-6}, {48, 6e-6}, {49, 7e-6},
-                                                           {69, 8e-6}, {73, 9e-6}};
-        for (const auto& [slot, v] : rates)
-            for (int k = 2; k <= 3; ++k) q.KFLUX_RATE(k, 2, slot) = v * k;
-    }
+    void SetUp() override { m_ = nutrient_branch(); }
     double slot(int n, int k) const { return m_->con.KFLUX_RATE(k, 2, n); }
     std::unique_ptr<Model> m_;
 };
@@ -440,6 +444,50 @@ TEST_F(BranchNutrients, OrganicMatterByHand) {
     EXPECT_NEAR(m.con.LPOM_SS(3, 2), w * (2.0 - 3.0) / 2.0 + algae_particulate - (5e-6 + 6e-6) * 3, 1e-19);
     EXPECT_NEAR(m.con.RPOM_SS(2, 2), -w * 1.0 + (6e-6 - 7e-6) * 2, 1e-19);
     EXPECT_NEAR(m.con.RPOM_SS(3, 2), w * (1.0 - 1.5) / 2.0 + (6e-6 - 7e-6) * 3, 1e-19);
+}
+
+// On a kinetics step the epiphyton rates come first and the biomass moves
+// after the constituent operations: the two halves give what the whole
+// operation gives, bit for bit.
+TEST(EpiphytonHalves, RatesThenTheUpdateGiveTheWholeOperation) {
+    const auto prepare = [](Model& m) {
+        KineticCoefficients& c = m.kin;
+        c.EPI_LIGHT_SAT(1) = 100.0;
+        c.EPI_MAX_GROWTH(1) = 1.5 / kDay;
+        c.EPI_MAX_RESP(1) = 0.05 / kDay;
+        c.EPI_MAX_EXCR(1) = 0.04 / kDay;
+        c.EPI_MAX_MORT(1) = 0.1 / kDay;
+        c.EPI_BURIAL(1) = 0.1 / kDay;
+        c.EPI_AREA_HALF_SAT(1) = 10.0;
+        c.EXT_WATER(1) = 0.5;
+        m.bnd.SRON(1) = 300.0;
+        m.heat.SHADE(2) = 1.0;
+        m.grid.SURFACE_THICKNESS_OLD(2) = 1.0;
+        m.grid.LAYER_BOTTOM_DEPTH(2, 2) = 1.0;
+        m.run.DLT = 3600.0;
+        for (int k = 2; k <= 3; ++k) {
+            m.con.PO4(k, 2) = 0.05;
+            m.con.OXYGEN_PRESENT(k, 2) = 1.0;
+            m.kinetics.EPI_TMULT(k, 2, 1) = 0.9;
+            m.kinetics.EPI_TMULT_RISE(k, 2, 1) = 0.95;
+            m.kinetics.EPI_TMULT_FALL(k, 2, 1) = 0.97;
+        }
+    };
+    auto whole = nutrient_branch(), halves = nutrient_branch();
+    prepare(*whole);
+    prepare(*halves);
+    EPIPHYTON_KINETICS(*whole, 1);
+    epiphyton_rates(*halves, 1);
+    for (int k = 2; k <= 3; ++k) {
+        EXPECT_EQ(halves->con.EPIPHYTON(k, 2, 1), 3.0);  // the rates alone leave the biomass
+        EXPECT_EQ(halves->con.EPI_GROWTH(k, 2, 1), whole->con.EPI_GROWTH(k, 2, 1));
+    }
+    advance_epiphyton(*halves, 1);
+    EXPECT_EQ(halves->run.I, 3);
+    for (int k = 2; k <= 3; ++k) {
+        EXPECT_NE(whole->con.EPIPHYTON(k, 2, 1), 3.0);
+        EXPECT_EQ(halves->con.EPIPHYTON(k, 2, 1), whole->con.EPIPHYTON(k, 2, 1)) << k;
+    }
 }
 
 }  // namespace
