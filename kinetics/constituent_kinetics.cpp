@@ -77,15 +77,4 @@ void ALGAL_KINETICS(Model& m, std::int32_t j) {
     }
 }
 
-void PO4_KINETICS(Model&) {}
-void NH4_KINETICS(Model&) {}
-void NO3_KINETICS(Model&) {}
-void DSI_KINETICS(Model&) {}
-void PBSI_KINETICS(Model&) {}
-void FE_KINETICS(Model&) {}
-void LDOM_KINETICS(Model&) {}
-void RDOM_KINETICS(Model&) {}
-void LPOM_KINETICS(Model&) {}
-void RPOM_KINETICS(Model&) {}
-
 }  // namespace zv

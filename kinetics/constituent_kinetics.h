@@ -5,12 +5,9 @@
 // settling, from the rate terms of KINETIC_RATE_TERMS). Each operation
 // writes its member's slice of CONC_SOURCE for the cells KT .. BOTTOM_LAYER(I)
 // of the segments I = SEG_UP .. SEG_DOWN of the current branch and leaves I
-// at SEG_DOWN + 1; the kernels work on one column.
-//
-// The operations of the nutrients and organic matter are declared here too:
-// their kinetics are not computed yet, and each leaves its source rates as
-// they are (zero unless set otherwise). Oxygen and inorganic carbon are in
-// oxygen_carbon_kinetics.h.
+// at SEG_DOWN + 1; the kernels work on one column. The nutrients are in
+// nutrient_kinetics.h, the organic matter in organic_matter_kinetics.h,
+// oxygen and inorganic carbon in oxygen_carbon_kinetics.h.
 #pragma once
 
 #include <cstdint>
@@ -49,17 +46,5 @@ void SUSPENDED_SOLIDS_KINETICS(Model& m, std::int32_t j);
 void CBOD_KINETICS(Model& m, std::int32_t g);
 // ALG_SS = (growth - respiration - excretion - mortality) ALG + settling.
 void ALGAL_KINETICS(Model& m, std::int32_t j);
-
-// Not computed yet: each leaves the source rates of its constituent as they are.
-void PO4_KINETICS(Model& m);
-void NH4_KINETICS(Model& m);
-void NO3_KINETICS(Model& m);
-void DSI_KINETICS(Model& m);
-void PBSI_KINETICS(Model& m);
-void FE_KINETICS(Model& m);
-void LDOM_KINETICS(Model& m);
-void RDOM_KINETICS(Model& m);
-void LPOM_KINETICS(Model& m);
-void RPOM_KINETICS(Model& m);
 
 }  // namespace zv

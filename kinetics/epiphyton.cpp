@@ -36,11 +36,26 @@ EpiphytonCell epiphyton_cell(const EpiphytonGroup& e, double light, double p, do
     x.respiration = e.max_resp * tmult * present;
     x.mortality = e.max_mort * (rise - fall + 1.0);
     x.excretion = std::min(e.max_excr * (1.0 - x.light) * tmult, x.growth);
-    x.next = c + dlt * c * (x.growth - x.respiration - x.mortality - x.excretion - e.burial * bed_factor);
+    x.next = epiphyton_next(c, x.growth, x.respiration, x.mortality, x.excretion, e.burial, bed_factor, dlt);
     return x;
 }
 
-void EPIPHYTON_KINETICS(Model& m, std::int32_t e) {
+double epiphyton_next(double c, double growth, double respiration, double mortality, double excretion,
+                      double burial, double bed_factor, double dlt) {
+    return c + dlt * c * (growth - respiration - mortality - excretion - burial * bed_factor);
+}
+
+namespace {
+
+// The bed of a cell per unit volume: B(top) / A(surface) at the surface,
+// 1 / H(k) below.
+double bed_factor(const KineticColumn& col, std::int32_t k) {
+    return k == col.kt ? col.top_width / col.surface_area : 1.0 / col.thickness(k);
+}
+
+// The limitation and rates of group e in the branch's cells, and with
+// `advance` the biomass at the end of the step.
+void epiphyton_pass(Model& m, std::int32_t e, bool advance) {
     RunControl& r = m.run;
     const KineticCoefficients& c = m.kin;
     Constituents& q = m.con;
@@ -73,12 +88,11 @@ void EPIPHYTON_KINETICS(Model& m, std::int32_t e) {
                 section = col.surface_area;
                 perimeter = (one_layer ? col.top_width : col.top_width - col.width(kt + 1)) +
                             2.0 * col.surface_thickness_old;
-                bed = col.top_width / col.surface_area;
             } else {
                 section = col.cell_area(k);
                 perimeter = col.width(k) - col.width(k + 1) + 2.0 * col.thickness(k);
-                bed = 1.0 / col.thickness(k);
             }
+            bed = bed_factor(col, k);
             const double available = (1.0 - (q.PO4_SORBED_SS(k, i) + q.PO4_SORBED_FE(k, i))) * q.PO4(k, i);
             const EpiphytonCell x = epiphyton_cell(
                 g, light.factor, available, q.NH4(k, i) + q.NO3(k, i), q.DSI(k, i), q.PO4(k, i), q.EPIPHYTON(k, i, e),
@@ -94,8 +108,28 @@ void EPIPHYTON_KINETICS(Model& m, std::int32_t e) {
             q.EPI_EXCRETION(k, i, e) = x.excretion;
             q.EPI_MORTALITY(k, i, e) = x.mortality;
             q.EPI_LOSS(k, i, e) = g.burial;
-            q.EPIPHYTON(k, i, e) = x.next;
+            if (advance) q.EPIPHYTON(k, i, e) = x.next;
         }
+    }
+}
+
+}  // namespace
+
+void EPIPHYTON_KINETICS(Model& m, std::int32_t e) { epiphyton_pass(m, e, true); }
+
+void epiphyton_rates(Model& m, std::int32_t e) { epiphyton_pass(m, e, false); }
+
+void advance_epiphyton(Model& m, std::int32_t e) {
+    RunControl& r = m.run;
+    Constituents& q = m.con;
+    for (r.I = r.SEG_UP; r.I <= r.SEG_DOWN; ++r.I) {
+        const std::int32_t i = r.I;
+        const KineticColumn col = kinetic_column(m, r.CUR_WB, r.KT, i);
+        for (std::int32_t k = r.KT; k <= col.kb; ++k)
+            q.EPIPHYTON(k, i, e) = epiphyton_next(q.EPIPHYTON(k, i, e), q.EPI_GROWTH(k, i, e),
+                                                  q.EPI_RESPIRATION(k, i, e), q.EPI_MORTALITY(k, i, e),
+                                                  q.EPI_EXCRETION(k, i, e), q.EPI_LOSS(k, i, e),
+                                                  bed_factor(col, k), r.DLT);
     }
 }
 

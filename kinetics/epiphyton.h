@@ -46,8 +46,23 @@ EpiphytonCell epiphyton_cell(const EpiphytonGroup& e, double light, double p, do
                              double c, double section, double perimeter, double rise, double fall, double tmult,
                              double present, double bed_factor, double dlt);
 
+// The biomass at the end of a step of the explicit update above.
+double epiphyton_next(double c, double growth, double respiration, double mortality, double excretion,
+                      double burial, double bed_factor, double dlt);
+
 // Group e of the cells KT .. BOTTOM_LAYER(I), I = SEG_UP .. SEG_DOWN, of the
 // current branch of waterbody CUR_WB; I is left at SEG_DOWN + 1.
 void EPIPHYTON_KINETICS(Model& m, std::int32_t e);
+
+// The two halves of EPIPHYTON_KINETICS for a step whose constituent
+// kinetics run: the limitation and rates of the group from the state at the
+// start of the step, before the constituent operations, so that the
+// nutrients, the organic matter and the sediment exchange with the
+// epiphyton at the rates of this step; then, after them, the update of the
+// biomass with those stored rates. What the epiphyton gain is then what the
+// water gives them, and what they lose is what it receives. Together the
+// two give the values of EPIPHYTON_KINETICS.
+void epiphyton_rates(Model& m, std::int32_t e);
+void advance_epiphyton(Model& m, std::int32_t e);
 
 }  // namespace zv

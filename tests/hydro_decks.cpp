@@ -498,6 +498,7 @@ HydroDeck write_still_water_deck(const fs::path& dir, const StillWaterPlan& plan
     c.surface_depth = plan.surface_depth;
     c.control_changes = plan.control_changes;
     c.quality = plan.quality;
+    c.weather = plan.weather;
     return write_case(dir, c);
 }
 

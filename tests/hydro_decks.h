@@ -164,6 +164,9 @@ struct StillWaterPlan {
     double surface_depth = 0.0;  // m below the top of layer 2 (below 0.2 layers)
     ControlChanges control_changes;
     DeckQuality quality;
+    // Steady weather: air temperature, dew point, wind speed and direction,
+    // cloud cover, short-wave radiation; empty: calm and dry at 10 C.
+    std::vector<double> weather;
 };
 HydroDeck write_still_water_deck(const std::filesystem::path& dir, const StillWaterPlan& plan);
 

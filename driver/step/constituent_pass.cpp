@@ -14,6 +14,8 @@
 #include "kinetics/derived_constituents.h"
 #include "kinetics/epiphyton.h"
 #include "kinetics/kinetic_fluxes.h"
+#include "kinetics/nutrient_kinetics.h"
+#include "kinetics/organic_matter_kinetics.h"
 #include "kinetics/oxygen_carbon_kinetics.h"
 #include "kinetics/rate_multipliers.h"
 #include "kinetics/rate_terms.h"
@@ -94,6 +96,10 @@ void constituent_kinetics_of_branch(Model& m) {
             KINETIC_TEMPERATURE_MULTIPLIERS(m);
             KINETIC_RATE_TERMS(m);
         }
+        // The epiphyton rates of this step before the operations that
+        // exchange with the epiphyton; their biomass moves after them.
+        for (std::int32_t e = 1; e <= m.dim.NEPIPHYTON; ++e)
+            if (m.opt.EPIPHYTON_ON(jw, e)) epiphyton_rates(m, e);
         for (std::int32_t n = 1; n <= q.N_ACTIVE; ++n) {
             r.CUR_CON = q.ACTIVE_INDEX(n);
             dispatch_constituent_kinetics(m, r.CUR_CON);
@@ -104,8 +110,13 @@ void constituent_kinetics_of_branch(Model& m) {
         }
     }
     if (m.opt.SEDIMENT_ON(jw)) SEDIMENT_KINETICS(m);
-    for (std::int32_t e = 1; e <= m.dim.NEPIPHYTON; ++e)
-        if (m.opt.EPIPHYTON_ON(jw, e)) EPIPHYTON_KINETICS(m, e);
+    for (std::int32_t e = 1; e <= m.dim.NEPIPHYTON; ++e) {
+        if (!m.opt.EPIPHYTON_ON(jw, e)) continue;
+        if (r.KINETICS_DUE)
+            advance_epiphyton(m, e);
+        else
+            EPIPHYTON_KINETICS(m, e);
+    }
 }
 
 // ---- Boundary loads ---------------------------------------------------------------
