@@ -82,17 +82,8 @@ namespace {
 // One pass of the time loop, stage by stage as step_after_inputs and
 // time_step run it, with the probes.
 void probed_time_step(Model& m, const StageProbes& probes) {
-    RunControl& r = m.run;
-    if (r.JDAY >= r.NEXT_INPUT_DAY) ADVANCE_INPUT_SERIES(m, r.NEXT_INPUT_DAY);
-    INTERPOLATE_INPUT_SERIES(m);
-    cap_step_at_next_input(m);
-    const PassInterval interval = remember_interval(m);
-    for (;;) {
-        step_attempt(m);
-        stability_check(m, interval.fraction);
-        if (accept_step(m, interval.fraction)) break;
-        restore_rejected_step(m, interval);
-    }
+    inputs_of_step(m);
+    const PassInterval interval = accepted_step(m);
     layer_depths(m);
     heat_pass(m);
     constituent_pass(m);
@@ -100,10 +91,7 @@ void probed_time_step(Model& m, const StageProbes& probes) {
     layer_and_segment_changes(m);
     if (probes.after_layers) probes.after_layers(m);
     balances(m);
-    end_of_step_update(m);
-    time_advance(m, interval.fraction);
-    dated_outputs(m);
-    restart_output(m);
+    finish_step(m, interval);
     if (probes.after_step) probes.after_step(m);
 }
 

@@ -51,16 +51,8 @@ double constituent_mass(const Model& m, const View<const double, 3>& field, std:
 PassMeasure quality_step(Model& m, const std::filesystem::path& dir, const std::vector<double>& in_concentration) {
     ScopedCurrentDir here(dir);
     RunControl& r = m.run;
-    if (r.JDAY >= r.NEXT_INPUT_DAY) ADVANCE_INPUT_SERIES(m, r.NEXT_INPUT_DAY);
-    INTERPOLATE_INPUT_SERIES(m);
-    cap_step_at_next_input(m);
-    const PassInterval interval = remember_interval(m);
-    for (;;) {
-        step_attempt(m);
-        stability_check(m, interval.fraction);
-        if (accept_step(m, interval.fraction)) break;
-        restore_rejected_step(m, interval);
-    }
+    inputs_of_step(m);
+    const PassInterval interval = accepted_step(m);
     layer_depths(m);
     heat_pass(m);
 
@@ -118,10 +110,7 @@ PassMeasure quality_step(Model& m, const std::filesystem::path& dir, const std::
     }
     layer_and_segment_changes(m);
     balances(m);
-    end_of_step_update(m);
-    time_advance(m, interval.fraction);
-    dated_outputs(m);
-    restart_output(m);
+    finish_step(m, interval);
     p.jday = r.JDAY;
     return p;
 }

@@ -108,7 +108,7 @@ void step_attempt(Model& m) {
     hydrodynamics(m);
 }
 
-void step_after_inputs(Model& m, StepAttempt attempt) {
+PassInterval accepted_step(Model& m, StepAttempt attempt) {
     cap_step_at_next_input(m);
     const PassInterval interval = remember_interval(m);
 
@@ -120,13 +120,10 @@ void step_after_inputs(Model& m, StepAttempt attempt) {
         if (accept_step(m, interval.fraction)) break;
         restore_rejected_step(m, interval);
     }
+    return interval;
+}
 
-    layer_depths(m);
-    heat_pass(m);
-    constituent_pass(m);
-    layer_and_segment_changes(m);
-    balances(m);
-
+void finish_step(Model& m, const PassInterval& interval) {
     end_of_step_update(m);
     time_advance(m, interval.fraction);
 
@@ -134,10 +131,26 @@ void step_after_inputs(Model& m, StepAttempt attempt) {
     restart_output(m);
 }
 
-void time_step(Model& m) {
+void step_after_inputs(Model& m, StepAttempt attempt) {
+    const PassInterval interval = accepted_step(m, attempt);
+
+    layer_depths(m);
+    heat_pass(m);
+    constituent_pass(m);
+    layer_and_segment_changes(m);
+    balances(m);
+
+    finish_step(m, interval);
+}
+
+void inputs_of_step(Model& m) {
     RunControl& r = m.run;
     if (r.JDAY >= r.NEXT_INPUT_DAY) ADVANCE_INPUT_SERIES(m, r.NEXT_INPUT_DAY);
     INTERPOLATE_INPUT_SERIES(m);
+}
+
+void time_step(Model& m) {
+    inputs_of_step(m);
     step_after_inputs(m);
 }
 

@@ -59,6 +59,18 @@ using StepAttempt = void (*)(Model&);
 // own that leaves a flow field of theirs in place.
 void step_after_inputs(Model& m, StepAttempt attempt = step_attempt);
 
+// The parts of a pass, in their order, for code that looks at the model
+// between them:
+// the inputs that have come due, read and interpolated;
+void inputs_of_step(Model& m);
+// the step cap and the step with its repeats until the step check accepts
+// one, returning the interval of the pass;
+PassInterval accepted_step(Model& m, StepAttempt attempt = step_attempt);
+// then layer_depths, heat_pass, constituent_pass, layer_and_segment_changes
+// and balances (step_stages.h); and last the end-of-step update, the time
+// advance, the dated outputs and the restart file.
+void finish_step(Model& m, const PassInterval& interval);
+
 // One pass of the loop: the inputs that have come due, then one accepted
 // time step with its outputs.
 void time_step(Model& m);
