@@ -57,10 +57,11 @@ void update_branch(Model& m, std::int32_t jw, std::int32_t jb) {
         }
     }
 
-    for (std::int32_t i = seg_up - 1; i <= seg_down + 1; ++i) {
-        for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(i); ++k) {
-            for (std::int32_t n = 1; n <= c.N_ACTIVE; ++n) {
-                const std::int32_t jc = c.ACTIVE_INDEX(n);
+    // Constituent by constituent, so that each column is walked in storage order.
+    for (std::int32_t n = 1; n <= c.N_ACTIVE; ++n) {
+        const std::int32_t jc = c.ACTIVE_INDEX(n);
+        for (std::int32_t i = seg_up - 1; i <= seg_down + 1; ++i) {
+            for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(i); ++k) {
                 const double a = c.CONC_A(k, i, jc);
                 c.CONC_B(k, i, jc) = a;
                 c.CONC(k, i, jc) = a < 0.0 ? 0.0 : a;  // a negative new value is kept as 0
