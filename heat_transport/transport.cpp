@@ -321,7 +321,7 @@ TridiagonalSystem tridiagonal_system(Model& m) {
     TransportStorage& s = m.transport;
     return {s.TRI_LOWER, s.TRI_DIAG,     s.TRI_UPPER, s.TRI_RHS,
             s.TRI_PIVOT, s.TRI_GAMMA,    s.TRI_EXCHANGE, s.TRI_CARRY,
-            s.TRI_INCREMENT};
+            s.TRI_FACTOR};
 }
 
 double ultimate_face_value(const FaceStencil& v, double qf, double c, const CellCurvature& curv,
@@ -449,26 +449,38 @@ void implicit_vertical_coefficients(const TransportGrid& g, const View<const dou
                 s.TRI_DIAG(k, i) = (e - a) * b * f + 1.0;
             }
         }
+        // The elimination depends on the coefficients alone: done once, it
+        // serves the temperature and every constituent of the step.
+        eliminate_column(s.TRI_LOWER.slice(i), s.TRI_DIAG.slice(i), s.TRI_UPPER.slice(i), kt, kb,
+                         s.TRI_FACTOR.slice(i), s.TRI_PIVOT.slice(i));
     }
+}
+
+void eliminate_column(const View<const double, 1>& lower, const View<const double, 1>& diag,
+                      const View<const double, 1>& upper, std::int32_t first, std::int32_t last,
+                      View<double, 1> factor, View<double, 1> pivot) {
+    pivot(first) = diag(first);
+    for (std::int32_t k = first + 1; k <= last; ++k) {
+        factor(k) = lower(k) / pivot(k - 1);
+        pivot(k) = diag(k) - factor(k) * upper(k - 1);
+    }
+}
+
+void solve_eliminated_column(const View<const double, 1>& factor, const View<const double, 1>& pivot,
+                             const View<const double, 1>& upper, std::int32_t first, std::int32_t last,
+                             View<double, 1> gamma, View<double, 1> x) {
+    gamma(first) = x(first);
+    for (std::int32_t k = first + 1; k <= last; ++k) gamma(k) = x(k) - factor(k) * gamma(k - 1);
+    x(last) = gamma(last) / pivot(last);
+    for (std::int32_t k = last - 1; k >= first; --k) x(k) = (gamma(k) - upper(k) * x(k + 1)) / pivot(k);
 }
 
 void solve_column_in_place(const View<const double, 1>& lower, const View<const double, 1>& diag,
                            const View<const double, 1>& upper, std::int32_t first, std::int32_t last,
-                           View<double, 1> rhs, View<double, 1> pivot, View<double, 1> gamma,
+                           View<double, 1> factor, View<double, 1> pivot, View<double, 1> gamma,
                            View<double, 1> x) {
-    rhs(first) = x(first);
-    pivot(first) = diag(first);
-    gamma(first) = rhs(first);
-    // One sweep for the pivots and the reduced right-hand side: both take the
-    // same multiplier lower(K) / pivot(K-1).
-    for (std::int32_t k = first + 1; k <= last; ++k) {
-        rhs(k) = x(k);
-        const double factor = lower(k) / pivot(k - 1);
-        pivot(k) = diag(k) - factor * upper(k - 1);
-        gamma(k) = rhs(k) - factor * gamma(k - 1);
-    }
-    x(last) = gamma(last) / pivot(last);
-    for (std::int32_t k = last - 1; k >= first; --k) x(k) = (gamma(k) - upper(k) * x(k + 1)) / pivot(k);
+    eliminate_column(lower, diag, upper, first, last, factor, pivot);
+    solve_eliminated_column(factor, pivot, upper, first, last, gamma, x);
 }
 
 // The system A phi = x is solved for the change d = phi - x of the step:
@@ -483,11 +495,11 @@ void solve_column_in_place(const View<const double, 1>& lower, const View<const 
 // rest has no flux, and stays exactly as it is.
 void tridiagonal_solve(const TransportGrid& g, double dlt, std::int32_t kt, std::int32_t seg_up,
                        std::int32_t seg_down, TridiagonalSystem& s, View<double, 2> phi_new) {
-    View<double, 1> change = s.TRI_INCREMENT;
     for (std::int32_t i = seg_up; i <= seg_down; ++i) {
         if (g.ONE_LAYER(i)) continue;
         const std::int32_t kb = g.BOTTOM_LAYER(i);
         View<double, 1> x = phi_new.slice(i);
+        View<double, 1> change = s.TRI_RHS.slice(i);
         const auto exchange = s.TRI_EXCHANGE.slice(i);
         const auto carry = s.TRI_CARRY.slice(i);
         double above = 0.0;  // G of the interface above the row
@@ -498,8 +510,8 @@ void tridiagonal_solve(const TransportGrid& g, double dlt, std::int32_t kt, std:
             change(k) = -(below - above) * f;
             above = below;
         }
-        solve_column_in_place(s.TRI_LOWER.slice(i), s.TRI_DIAG.slice(i), s.TRI_UPPER.slice(i), kt, kb,
-                              s.TRI_RHS.slice(i), s.TRI_PIVOT.slice(i), s.TRI_GAMMA, change);
+        solve_eliminated_column(s.TRI_FACTOR.slice(i), s.TRI_PIVOT.slice(i), s.TRI_UPPER.slice(i), kt, kb,
+                                s.TRI_GAMMA, change);
         for (std::int32_t k = kt; k <= kb; ++k) x(k) += change(k);
     }
 }

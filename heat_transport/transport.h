@@ -112,7 +112,7 @@ struct TridiagonalSystem {
     View<double, 1> TRI_GAMMA;
     View<double, 2> TRI_EXCHANGE;  // E b of the interface below the cell
     View<double, 2> TRI_CARRY;     // a b of the interface below the cell
-    View<double, 1> TRI_INCREMENT;
+    View<double, 2> TRI_FACTOR;    // lower(K) / pivot(K-1)
 };
 
 // The views of the model for the waterbody jw.
@@ -221,19 +221,33 @@ void implicit_vertical_coefficients(const TransportGrid& g, const View<const dou
                                     const View<const double, 2>& diffusivity, double theta, double dlt, std::int32_t kt,
                                     std::int32_t seg_up, std::int32_t seg_down, TridiagonalSystem& s);
 
-// Solves the tridiagonal system of rows first .. last by elimination
-// without pivoting (Thomas):
+// The elimination of the tridiagonal system of rows first .. last without
+// pivoting (Thomas), which depends on the coefficients alone:
+//   pivot(first) = diag(first),
+//   factor(K) = lower(K) / pivot(K-1), pivot(K) = diag(K) - factor(K) upper(K-1);
+// and the solve of an eliminated system, x the right-hand side on entry and
+// the solution on return:
+//   gamma(first) = x(first), gamma(K) = x(K) - factor(K) gamma(K-1),
+//   x(last) = gamma(last) / pivot(last), x(K) = (gamma(K) - upper(K) x(K+1)) / pivot(K).
+void eliminate_column(const View<const double, 1>& lower, const View<const double, 1>& diag,
+                      const View<const double, 1>& upper, std::int32_t first, std::int32_t last,
+                      View<double, 1> factor, View<double, 1> pivot);
+void solve_eliminated_column(const View<const double, 1>& factor, const View<const double, 1>& pivot,
+                             const View<const double, 1>& upper, std::int32_t first, std::int32_t last,
+                             View<double, 1> gamma, View<double, 1> x);
+
+// Both at once, for one right-hand side (Thomas):
 //   pivot(first) = diag(first), gamma(first) = rhs(first),
 //   pivot(K) = diag(K) - lower(K) / pivot(K-1) upper(K-1),
 //   gamma(K) = rhs(K) - lower(K) / pivot(K-1) gamma(K-1),
 //   x(last) = gamma(last) / pivot(last), x(K) = (gamma(K) - upper(K) x(K+1)) / pivot(K).
-// x holds the right-hand side on entry (copied into rhs) and the solution
-// on return; lower, diag and upper are not written.
+// x holds the right-hand side on entry and the solution on return; factor
+// and pivot are written; lower, diag and upper are not.
 // (The surface system of the hydrodynamics has its own solve, with the
 // division by the pivot in the forward sweep as its equations give it.)
 void solve_column_in_place(const View<const double, 1>& lower, const View<const double, 1>& diag,
                            const View<const double, 1>& upper, std::int32_t first, std::int32_t last,
-                           View<double, 1> rhs, View<double, 1> pivot, View<double, 1> gamma,
+                           View<double, 1> factor, View<double, 1> pivot, View<double, 1> gamma,
                            View<double, 1> x);
 
 // The implicit step of the columns seg_up .. seg_down that have more than

@@ -41,10 +41,9 @@ void ALLOCATE_TRANSPORT_ARRAYS(Model& m) {
           {&t.QV_FACE_W_UP, "QV_FACE_W_UP"}, {&t.QV_FACE_W_DOWN, "QV_FACE_W_DOWN"},
           {&t.VERT_FLUX, "VERT_FLUX"}, {&t.TRI_LOWER, "TRI_LOWER"}, {&t.TRI_DIAG, "TRI_DIAG"},
           {&t.TRI_UPPER, "TRI_UPPER"}, {&t.TRI_RHS, "TRI_RHS"}, {&t.TRI_PIVOT, "TRI_PIVOT"},
-          {&t.TRI_EXCHANGE, "TRI_EXCHANGE"}, {&t.TRI_CARRY, "TRI_CARRY"}})
+          {&t.TRI_EXCHANGE, "TRI_EXCHANGE"}, {&t.TRI_CARRY, "TRI_CARRY"}, {&t.TRI_FACTOR, "TRI_FACTOR"}})
         a(*array, name, n.NL, n.NS);
     a(t.TRI_GAMMA, "TRI_GAMMA", n.NL);
-    a(t.TRI_INCREMENT, "TRI_INCREMENT", n.NL);
 
     m.hyd.HORIZ_FLUX.fill(0.0);
 }

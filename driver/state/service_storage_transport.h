@@ -70,7 +70,9 @@ struct TransportStorage {
     // which the solve forms the fluxes of the explicit field.
     Array<double, 2> TRI_EXCHANGE;
     Array<double, 2> TRI_CARRY;
-    Array<double, 1> TRI_INCREMENT;  // per layer: the change of the implicit step in one column
+    // The multipliers lower(K) / pivot(K-1) of the elimination, formed with
+    // the pivots when the coefficients are, layer x segment.
+    Array<double, 2> TRI_FACTOR;
 };
 
 }  // namespace zv
