@@ -116,7 +116,7 @@ Items restart_items(Model& m) {
 }
 
 // Reals that a text of 15 significant digits would not give back, and the
-// ends of the range.
+// ends of the range (no infinity or NaN: a restart file never takes them).
 constexpr double kHard[] = {0.1,
                             1.0 / 3.0,
                             -2.0 / 3.0,
@@ -131,14 +131,12 @@ constexpr double kHard[] = {0.1,
                             2.2250738585072014e-308,
                             1.7976931348623157e308,
                             -1.7976931348623157e308,
-                            std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity(),
-                            std::numeric_limits<double>::quiet_NaN(),
                             150.75,
                             0.0};
 
 // Gives every item values that differ from element to element and item to
-// item: the hard reals in turn, scaled, and integers of every size.
+// item: the hard reals in turn, scaled (but finite), and integers of every
+// size.
 void fill_varied(Model& m, std::uint64_t seed) {
     Items it = restart_items(m);
     std::uint64_t k = seed;
@@ -150,6 +148,7 @@ void fill_varied(Model& m, std::uint64_t seed) {
             const double scale = std::ldexp(1.0 + static_cast<double>(next() >> 40) / 16777216.0,
                                             static_cast<int>(next() % 80) - 40);
             x = (next() % 3 == 0) ? hard : hard * scale + std::sqrt(scale);
+            if (!std::isfinite(x)) x = hard;  // the ends of the range scaled up
         }
     for (View<std::int32_t, 1>& v : it.integers)
         for (std::int32_t& x : v) {
@@ -421,6 +420,17 @@ TEST(RestartReader, AFileThatDoesNotFitTheRunEndsIt) {
     cases.push_back({"ends after record 7", joined(lines, at_record(7)),
                      {"record 8", "Z(1)", "end of file", "expected a number", "short or damaged"}});
     cases.push_back({"empty", "", {"record 1", "NIT", "end of file", "at the first line"}});
+    // A value that is not finite is never taken, in any spelling.
+    for (const char* word : {"NaN", "Infinity", "-inf", "nan", "1E999"}) {
+        std::vector<std::string> bad = lines;
+        std::string& l = bad[at_record(7)];  // first line of record 8: Z(1) first
+        const std::size_t first = l.find_first_not_of(' ');
+        const std::size_t end = l.find(' ', first);
+        l.replace(first, end - first, word);
+        cases.push_back({"a non-finite value", joined(bad, bad.size()),
+                         {"record 8", "Z(1)", "line " + std::to_string(at_record(7) + 1),
+                          "expected a finite number", std::string("found \"") + word + "\""}});
+    }
     {
         // Cut inside record 12: the first value missing is named by its element.
         std::vector<std::string> cut = lines;
