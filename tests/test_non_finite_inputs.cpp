@@ -4,7 +4,6 @@
 // NaN can reach the state or the output files.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
