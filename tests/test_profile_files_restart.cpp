@@ -45,13 +45,16 @@ TEST(ProfileFilesRestart, ProfileRecordsAfterTheRestartDayAreReplaced) {
     const struct {
         double jday, next;
         std::vector<std::string> dates;  // date lines of the file, in order
+        const char* number;              // of the new profile
     } cases[] = {
         // Later than every record: the new one follows the last.
-        {101.5, 102.0, {" 100.500", " 101.000", " 102.000"}},
+        {101.5, 102.0, {" 100.500", " 101.000", " 102.000"}, "   3"},
         // Inside: the record dated exactly at the day is kept.
-        {100.5, 100.75, {" 100.500", " 100.750"}},
+        {100.5, 100.75, {" 100.500", " 100.750"}, "   2"},
+        // A day that prints as the record's day keeps the record.
+        {100.5002, 100.75, {" 100.500", " 100.750"}, "   2"},
         // Before every record: all are replaced, the header stays.
-        {100.25, 100.5, {" 100.500"}},
+        {100.25, 100.5, {" 100.500"}, "   1"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.jday);
@@ -65,24 +68,27 @@ TEST(ProfileFilesRestart, ProfileRecordsAfterTheRestartDayAreReplaced) {
             if (l.find(',') != std::string::npos && l.compare(0, 2, " 1") == 0)
                 dates.push_back(l.substr(0, 8));
         EXPECT_EQ(dates, k.dates);
-        // The header is the old one; the numbering starts again at 1.
+        // The header is the old one (it counts the same schedule); the
+        // numbering goes on from the profiles kept.
         const std::size_t first = find_line(before, " 100.500");
         for (std::size_t i = 0; i < first; ++i) EXPECT_EQ(g[i], before[i]) << "line " << i + 1;
         const std::size_t last = find_line(g, k.dates.back());
-        EXPECT_EQ(g[last].substr(g[last].size() - 4), "   1");
+        EXPECT_EQ(g[last].substr(g[last].size() - 4), k.number);
         EXPECT_EQ(g[last + 2], "      5.00      5.00      5.00      5.00      5.00      5.00");
         EXPECT_EQ(g.size(), last + 17);
     }
 }
 
-TEST(ProfileFilesRestart, SpreadsheetRowsFromTheRestartDayOnAreReplaced) {
+TEST(ProfileFilesRestart, SpreadsheetRowsAfterTheRestartDayAreReplaced) {
     const struct {
         double jday, next;
         std::size_t kept_passes;
         const char* new_day;
     } cases[] = {
         {101.5, 102.0, 2, "   102.000"},  // after every row
-        {101.0, 101.5, 1, "   101.500"},  // the rows dated exactly at the day are replaced
+        {101.0, 101.5, 2, "   101.500"},  // the rows dated exactly at the day are kept
+        {101.0004, 101.5, 2, "   101.500"},  // and so are those of the day as printed
+        {100.9996, 101.5, 2, "   101.500"},
         {100.75, 101.0, 1, "   101.000"},
         {100.0, 100.5, 0, "   100.500"},
     };
@@ -204,6 +210,44 @@ TEST(ProfileFilesRestart, ProfileScanStopsAtTheEndOfAShortFile) {
         ASSERT_EQ(g.size(), keep + 17);
         EXPECT_EQ(g[keep], " 100.750 Apr 10, 2024   2  0.2300   1");
     }
+}
+
+// A continued run that goes on to a later end day than the run before it
+// counts its whole schedule in the header, as a straight run to that day
+// does; the rest of the file is kept as it was.
+TEST(ProfileFilesRestart, TheHeaderCountsTheProfilesOfTheWholeSchedule) {
+    zv::test::TempDir straight;
+    {
+        OutputCase c(straight);
+        c.m->run.END_DAY = 104.9;
+        c.open();
+        c.close();
+    }
+    zv::test::TempDir dir;
+    fresh_run(dir);
+    const std::vector<std::string> before = lines_of(dir.get("prf.opt"));
+    {
+        OutputCase c(dir);
+        c.m->run.RESTART_IN = true;
+        c.m->run.JDAY = 101.0;
+        c.m->run.END_DAY = 104.9;
+        c.m->out.PROFILE_NEXT(1) = 101.5;
+        c.open();
+        c.pass(101.5);
+        c.close();
+    }
+    const std::vector<std::string> want = lines_of(straight.get("prf.opt"));
+    const std::vector<std::string> g = lines_of(dir.get("prf.opt"));
+    ASSERT_GT(want.size(), 12u);
+    ASSERT_NE(want[11], before[11]);  // the longer schedule counts more times
+    EXPECT_EQ(g[11], want[11]);
+    const std::size_t next = find_line(g, " 101.500");
+    ASSERT_EQ(next, find_line(before, " 101.000") + 17);
+    for (std::size_t i = 0; i < next; ++i)
+        if (i != 11) {
+            EXPECT_EQ(g[i], before[i]) << "line " << i + 1;
+        }
+    EXPECT_EQ(g[next].substr(g[next].size() - 4), "   3");
 }
 
 }  // namespace

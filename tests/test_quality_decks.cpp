@@ -459,8 +459,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"CR148_1", {1}, 0.0, "R148, epiphyton group 1: the saturating light is 0"},
                     RefusedCase{"CR169_4", {1}, 0.0, "R169, waterbody 1: the sediment decay rate is 0"},
                     RefusedCase{"CR140_5", {1}, 0.0, "R140, algal group 1: the algae to chlorophyll a ratio is 0"},
-                    RefusedCase{"CR139_5", {1}, std::nan(""), "R139, algal group 1: the temperature rate multiplier"},
-                    RefusedCase{"CR170_1", {1}, std::nan(""), "R170, waterbody 1: the temperature rate multiplier"}));
+                    // The reader refuses a value that is not a number.
+                    RefusedCase{"CR139_5", {1}, std::nan(""),
+                                "reading R139 (algal temperature rates) of the control file: read error"},
+                    RefusedCase{"CR170_1", {1}, std::nan(""),
+                                "reading R170 (sediment temperature rates) of the control file: read error"}));
 
 }  // namespace
 }  // namespace zv::test

@@ -224,7 +224,7 @@ TEST(RecordLayoutFree, RepeatsNullValuesAndSlashes) {
         {"1,2/", {1, 2, kUnchanged, kUnchanged}, second},
         {"/", {kUnchanged, kUnchanged, kUnchanged, kUnchanged}, second},
         {"1.5D2 -3e-4 +7 .5", {150, -3e-4, 7, 0.5}, second},
-        {"1.5+2,2*-0.25, 1E400 5", {150, -0.25, -0.25, HUGE_VAL}, second},
+        {"1.5+2,2*-0.25, 1E300 5", {150, -0.25, -0.25, 1e300}, second},
         {"1,\t2 ,  , 4", {1, 2, kUnchanged, 4}, second},
     };
     for (const Case& c : cases) {
@@ -332,8 +332,6 @@ TEST(RecordLayoutFree, WrittenRealsReadBackBitForBit) {
                                   2.2250738585072014e-308,
                                   std::numeric_limits<double>::max(),
                                   -std::numeric_limits<double>::max(),
-                                  HUGE_VAL,
-                                  -HUGE_VAL,
                                   0.1,
                                   1.0e15 - 1.0,
                                   9007199254740993.0,
@@ -399,6 +397,18 @@ TEST(RecordLayoutErrors, BadFieldsNameUnitFileLineAndColumns) {
          "columns 9-16: expected a number, found \"-       \""},
         {" x", "(L2)", io::ItemType::Logical,
          "columns 1-2: expected a logical value (T or F), found \" x\""},
+        // Infinity and not-a-number, in the words a reader would take, and
+        // a number beyond the range of a double.
+        {"     NaN", "(F8.0)", io::ItemType::Real, "columns 1-8: expected a finite number, found \"     NaN\""},
+        {"WB1          nan", "(8X,F8.0)", io::ItemType::Real,
+         "columns 9-16: expected a finite number, found \"     nan\""},
+        {"Infinity", "(F8.0)", io::ItemType::Real, "columns 1-8: expected a finite number, found \"Infinity\""},
+        {"    -INF", "(F8.0)", io::ItemType::Real, "columns 1-8: expected a finite number, found \"    -INF\""},
+        {"   1E999", "(F8.0)", io::ItemType::Real, "columns 1-8: expected a finite number, found \"   1E999\""},
+        {"   1.5    NaN(1)", "(2F8.0)", io::ItemType::Real,
+         "columns 9-16: expected a finite number, found \"  NaN(1)\""},
+        {"  0.000   -inF", "(2F7.0)", io::ItemType::Real,
+         "columns 8-14: expected a finite number, found \"   -inF\""},
     };
     for (const Case& c : cases) {
         InputFile f(std::string("first line\n") + c.line + "\n");

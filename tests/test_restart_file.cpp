@@ -116,7 +116,7 @@ Items restart_items(Model& m) {
 }
 
 // Reals that a text of 15 significant digits would not give back, and the
-// ends of the range.
+// ends of the range (no infinity or NaN: a restart file never takes them).
 constexpr double kHard[] = {0.1,
                             1.0 / 3.0,
                             -2.0 / 3.0,
@@ -131,14 +131,12 @@ constexpr double kHard[] = {0.1,
                             2.2250738585072014e-308,
                             1.7976931348623157e308,
                             -1.7976931348623157e308,
-                            std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity(),
-                            std::numeric_limits<double>::quiet_NaN(),
                             150.75,
                             0.0};
 
 // Gives every item values that differ from element to element and item to
-// item: the hard reals in turn, scaled, and integers of every size.
+// item: the hard reals in turn, scaled (but finite), and integers of every
+// size.
 void fill_varied(Model& m, std::uint64_t seed) {
     Items it = restart_items(m);
     std::uint64_t k = seed;
@@ -150,6 +148,7 @@ void fill_varied(Model& m, std::uint64_t seed) {
             const double scale = std::ldexp(1.0 + static_cast<double>(next() >> 40) / 16777216.0,
                                             static_cast<int>(next() % 80) - 40);
             x = (next() % 3 == 0) ? hard : hard * scale + std::sqrt(scale);
+            if (!std::isfinite(x)) x = hard;  // the ends of the range scaled up
         }
     for (View<std::int32_t, 1>& v : it.integers)
         for (std::int32_t& x : v) {
@@ -421,6 +420,17 @@ TEST(RestartReader, AFileThatDoesNotFitTheRunEndsIt) {
     cases.push_back({"ends after record 7", joined(lines, at_record(7)),
                      {"record 8", "Z(1)", "end of file", "expected a number", "short or damaged"}});
     cases.push_back({"empty", "", {"record 1", "NIT", "end of file", "at the first line"}});
+    // A value that is not finite is never taken, in any spelling.
+    for (const char* word : {"NaN", "Infinity", "-inf", "nan", "1E999"}) {
+        std::vector<std::string> bad = lines;
+        std::string& l = bad[at_record(7)];  // first line of record 8: Z(1) first
+        const std::size_t first = l.find_first_not_of(' ');
+        const std::size_t end = l.find(' ', first);
+        l.replace(first, end - first, word);
+        cases.push_back({"a non-finite value", joined(bad, bad.size()),
+                         {"record 8", "Z(1)", "line " + std::to_string(at_record(7) + 1),
+                          "expected a finite number", std::string("found \"") + word + "\""}});
+    }
     {
         // Cut inside record 12: the first value missing is named by its element.
         std::vector<std::string> cut = lines;
@@ -599,6 +609,122 @@ TEST(RestartRun, AContinuedRunEndsInTheStateOfTheWholeRun) {
             ADD_FAILURE() << "line " << i + 1 << " of rso2.opt:\n whole run: " << la[i]
                           << "\n continued: " << lb[i];
         }
+}
+
+// zv on a written deck with every output file switched on, run straight
+// and in two parts: the second part goes on from the restart file of the
+// first in the same folder. Every output file then holds what the straight
+// run's holds, but for what a continuation adds to the snapshot file (the
+// first part's statistics block and its "restarted" title line).
+TEST(RestartRun, AContinuedRunLeavesTheOutputFilesOfTheStraightRun) {
+    auto deck_for = [](double end_day, bool continued) {
+        test::DeckPlan plan;
+        plan.NBRANCH = 2;
+        plan.constituents = true;
+        plan.set("END_DAY", end_day);
+        plan.set("RESTART_OUT_WORD", test::word("ON"));
+        plan.set("RESTART_DATE_COUNT", 1);
+        plan.set("RESTART_DATES", {1}, 1.5);
+        plan.set("RESTART_FREQ", {1}, 1.0);
+        plan.set("RESTART_FILE_NAME", "rso1.opt");
+        plan.set("RESTART_IN_WORD", test::word(continued ? "ON" : "OFF"));
+        for (const char* on : {"SNAPSHOT_WORD", "PROFILE_WORD", "SPREADSHEET_WORD", "VECTOR_WORD",
+                               "CONTOUR_WORD", "FLUX_WORD"})
+            plan.set(on, {1}, test::word("ON"));
+        for (const char* freq : {"SNAPSHOT_FREQ", "PROFILE_FREQ", "SPREADSHEET_FREQ", "VECTOR_FREQ",
+                                 "CONTOUR_FREQ", "FLUX_FREQ"})
+            plan.set(freq, {1, 1}, 0.25);
+        for (const char* count : {"PROFILE_SEG_COUNT", "SPREADSHEET_SEG_COUNT"}) plan.set(count, {1}, 2);
+        for (const char* segs : {"PROFILE_SEGS", "SPREADSHEET_SEGS"}) {
+            plan.set(segs, {1, 1}, 2);
+            plan.set(segs, {2, 1}, 3);
+        }
+        plan.set("TIME_SERIES_WORD", test::word("ON"));
+        plan.set("TS_FREQ", {1}, 0.125);
+        return std::make_pair(plan, test::build_control_deck(plan));
+    };
+    // The input files are those of the straight run for every part.
+    const auto prepare = [&](const test::TempDir& dir, double end_day, bool continued) {
+        deck_for(end_day, continued).second.write_file(dir.file("zv_con.npt"));
+        const auto [plan, deck] = deck_for(2.0, false);
+        test::write_start_files_for_deck(deck, dir.path());
+        test::write_series_files_for_deck(deck, dir.path(), plan.NLAYER - 1);
+    };
+    const auto outputs = [](const test::TempDir& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            const std::string f = e.path().filename().string();
+            if (f.size() > 4 && f.substr(f.size() - 4) == ".opt" && f.rfind("rso", 0) != 0)
+                names.push_back(f);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    test::TempDir a;
+    prepare(a, 2.0, false);
+    std::string console;
+    ASSERT_EQ(test::run_zv(a, console), 0) << console;
+
+    test::TempDir b;
+    prepare(b, 1.5, false);
+    ASSERT_EQ(test::run_zv(b, console), 0) << console;
+    ASSERT_TRUE(b.exists("rso1.opt")) << console;
+    prepare(b, 2.0, true);
+    ASSERT_EQ(test::run_zv(b, console), 0) << console;
+
+    // What a continuation adds to the snapshot file (the statistics block)
+    // goes; the clock times of the title lines are those of each run.
+    const auto comparable = [](std::vector<std::string> lines, bool snapshot) {
+        std::vector<std::string> kept;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (snapshot && i + 1 < lines.size() && lines[i].empty() &&
+                lines[i + 1].rfind("Normal termination at", 0) == 0) {
+                while (i < lines.size() && lines[i].find("Total cpu runtime") == std::string::npos) ++i;
+                continue;
+            }
+            for (const char* stamp : {"Model run at", "Model restarted at"})
+                if (lines[i].find(stamp) != std::string::npos) lines[i] = "Model run at";
+            kept.push_back(lines[i]);
+        }
+        return kept;
+    };
+    // Texts and integers agree exactly, reals to 1e-9 of their size (or
+    // 1e-8 near 0, where the balance errors of round-off stand): the
+    // continued run rebuilds some values from the restart file to within
+    // their last digit (see the test above).
+    const auto agree = [](const std::string& x, const std::string& y) {
+        std::istringstream sx(x), sy(y);
+        std::string fx, fy;
+        while (sx >> fx) {
+            if (!(sy >> fy)) return false;
+            if (fx == fy) continue;
+            char* ex = nullptr;
+            char* ey = nullptr;
+            const double vx = std::strtod(fx.c_str(), &ex), vy = std::strtod(fy.c_str(), &ey);
+            if (*ex != '\0' || *ey != '\0' || fx.find('.') == std::string::npos) return false;
+            if (std::abs(vx - vy) > 1e-9 * std::max(std::abs(vx), std::abs(vy)) + 1e-8) return false;
+        }
+        return !(sy >> fy);
+    };
+    const std::vector<std::string> names = outputs(a);
+    ASSERT_EQ(outputs(b), names);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const bool snapshot = name.rfind("snp", 0) == 0;
+        const std::vector<std::string> la = comparable(lines_of(a.get(name)), snapshot),
+                                       lb = comparable(lines_of(b.get(name)), snapshot);
+        if (la.size() == lb.size() && std::equal(la.begin(), la.end(), lb.begin(), agree)) continue;
+        int shown = 0;
+        for (std::size_t i = 0; i < std::max(la.size(), lb.size()) && shown < 5; ++i) {
+            const std::string x = i < la.size() ? la[i] : "<end of file>";
+            const std::string y = i < lb.size() ? lb[i] : "<end of file>";
+            if (agree(x, y)) continue;
+            ++shown;
+            ADD_FAILURE() << "line " << i + 1 << " of " << name << ":\n straight:  " << x
+                          << "\n continued: " << y;
+        }
+        ADD_FAILURE() << name << ": " << la.size() << " lines straight, " << lb.size() << " continued";
+    }
 }
 
 }  // namespace

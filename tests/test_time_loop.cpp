@@ -7,9 +7,11 @@
 #include <string>
 
 #include "driver/core/fatal.h"
+#include "driver/core/record_layout.h"
 #include "driver/outputs/run_end.h"
 #include "driver/state/model.h"
 #include "driver/step/time_loop.h"
+#include "golden_files.h"
 #include "temp_dir.h"
 #include "test_time_loop_fixture.h"
 
@@ -18,6 +20,7 @@ namespace {
 using zv::Model;
 using zv::test::kBottomLayer;
 using zv::test::kSurfaceLayer;
+using zv::test::lines_of;
 using zv::test::TempDir;
 
 constexpr double kFraction = 0.9;
@@ -210,26 +213,37 @@ TEST(StepCheck, NegativeSurfaceThicknessAtTheMinimumStepEndsTheRun) {
 TEST(StepCheck, ANonFiniteValueInTheCheckedStateEndsTheRunAtAnyStep) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
+    // The report's second line names the value, its cell and the step in
+    // place of a negative thickness.
     const struct {
         const char* what;
         void (*place)(Model&);
+        const char* reported;
     } cases[] = {
-        {"NaN surface thickness", [](Model& m) { m.grid.SURFACE_THICKNESS(3) = nan; }},
-        {"infinite surface thickness", [](Model& m) { m.grid.SURFACE_THICKNESS(3) = inf; }},
-        {"NaN velocity", [](Model& m) { m.hyd.U(3, 3) = nan; }},
-        {"NaN vertical velocity", [](Model& m) { m.hyd.W(kSurfaceLayer, 3) = nan; }},
-        {"NaN cell source", [](Model& m) { m.hyd.CELL_SOURCE_FLOW(4, 3) = nan; }},
-        {"NaN surface area", [](Model& m) { m.grid.SURFACE_AREA_NEW(3) = nan; }},
+        {"NaN surface thickness", [](Model& m) { m.grid.SURFACE_THICKNESS(3) = nan; },
+         ", surface layer thickness NaN (not finite) in segment 3"},
+        {"infinite surface thickness", [](Model& m) { m.grid.SURFACE_THICKNESS(3) = inf; },
+         ", surface layer thickness Inf (not finite) in segment 3"},
+        {"NaN velocity", [](Model& m) { m.hyd.U(3, 3) = nan; },
+         ", stable timestep NaN (not finite) in layer 3 of segment 3"},
+        {"NaN vertical velocity", [](Model& m) { m.hyd.W(kSurfaceLayer, 3) = nan; },
+         ", stable timestep NaN (not finite) in layer 2 of segment 3"},
+        {"NaN cell source", [](Model& m) { m.hyd.CELL_SOURCE_FLOW(4, 3) = nan; },
+         ", stable timestep NaN (not finite) in layer 4 of segment 3"},
+        {"NaN surface area", [](Model& m) { m.grid.SURFACE_AREA_NEW(3) = nan; },
+         ", stable timestep NaN (not finite) in layer 2 of segment 3"},
         {"NaN eddy viscosity",
          [](Model& m) {
              m.opt.STEP_DIFFUSION_TERMS_ON(1) = true;
              m.hyd.EDDY_VISCOSITY(4, 3) = nan;
-         }},
+         },
+         ", stable timestep NaN (not finite) in layer 4 of segment 3"},
         {"NaN density",
          [](Model& m) {
              m.opt.STEP_WAVE_TERM_ON(1) = true;
              m.hyd.RHO(kBottomLayer, 3) = nan;
-         }},
+         },
+         ", stable timestep NaN (not finite) in layer 2 of segment 3"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -246,8 +260,17 @@ TEST(StepCheck, ANonFiniteValueInTheCheckedStateEndsTheRunAtAnyStep) {
         }
         EXPECT_EQ(m->run.I, 3) << c.what;
         m->units.flush_all();
-        EXPECT_EQ(dir.get("zv.err").rfind("Unstable water surface elevation on day 100.000\n", 0), 0u)
-            << c.what;
+        const std::string err = dir.get("zv.err");
+        EXPECT_EQ(err.rfind("Unstable water surface elevation on day 100.000\n", 0), 0u) << c.what;
+        const std::string second = lines_of(err).at(1);
+        EXPECT_EQ(second.rfind(c.reported, 0), 0u) << c.what << ": " << second;
+        EXPECT_NE(second.find(" using timestep " + zv::io::format("(F0.3)", {zv::io::val(m->run.DLT)}) +
+                              " s at iteration "),
+                  std::string::npos)
+            << second;
+        // The rest of the report keeps its layout.
+        EXPECT_EQ(lines_of(err).at(2),
+                  "Segment, Water surface elevation, m  Bottom elevation, m  Elevation difference, m");
         EXPECT_EQ(dir.get("zv.wrn").rfind("Computational warning at Julian day = 100.000 at segment 3\n", 0),
                   0u)
             << c.what;

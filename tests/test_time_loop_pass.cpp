@@ -167,7 +167,8 @@ TEST(TimeLoopPass, ANaNPlacedInTheStateEndsTheRunThroughTheFatalReport) {
     m.units.flush_all();
     const std::string err = dir.get("zv.err");
     EXPECT_EQ(err.rfind("Unstable water surface elevation on day 100.000\n"
-                        ", negative surface layer thickness using minimum timestep at iteration 0\n",
+                        ", surface layer thickness NaN (not finite) in segment 2 using timestep "
+                        "1620.000 s at iteration 0\n",
                         0),
               0u)
         << err;

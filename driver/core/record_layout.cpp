@@ -12,6 +12,7 @@
 #include "driver/core/record_layout.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -584,6 +585,7 @@ public:
                     case ItemType::Real: {
                         double v = 0;
                         check(get_real(f, n.d, v), w, "expected a number");
+                        if (!std::isfinite(v)) check(FieldStatus::Bad, w, kFiniteNumber);
                         *static_cast<double*>(dest) = v;
                         break;
                     }

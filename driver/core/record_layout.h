@@ -180,6 +180,10 @@ void put_logical(std::string& out, bool v, int w);               // Lw
 // field is zero). `implied_decimals` is d of Fw.d: with no point in the
 // field, the last d digits are decimals.
 enum class FieldStatus { Ok, Bad, OutOfRange };
+// What a reader of a file expects where a field reads as infinity or not a
+// number (the words Infinity and NaN, or a number beyond the range of a
+// double): no input of the model takes such a value.
+inline constexpr const char* kFiniteNumber = "expected a finite number";
 FieldStatus get_integer(std::string_view field, std::int32_t& v);
 FieldStatus get_real(std::string_view field, int implied_decimals, double& v);
 FieldStatus get_logical(std::string_view field, bool& v);

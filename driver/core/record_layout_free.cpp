@@ -12,12 +12,13 @@
 //    three-digit exponent ("1.0E+300", "4.9406564584124654E-324"). The rare
 //    text of 24 characters gets one more blank in front, so that values never
 //    run together. NaN and infinities are written "NaN", "Infinity",
-//    "-Infinity";
+//    "-Infinity", but no read takes them back: a value read must be finite;
 //  - a text is written as it stands, without quotes;
 //  - a value that would take the line beyond 80 columns starts a new line
 //    (unless it is the first value of its line);
 //  - a statement with no values writes an empty line.
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "driver/core/fatal.h"
@@ -177,6 +178,7 @@ private:
             case ItemType::Real: {
                 double v = 0;
                 if (get_real(t.text, 0, v) != FieldStatus::Ok) read_error(t, "expected a number");
+                if (!std::isfinite(v)) read_error(t, kFiniteNumber);
                 *static_cast<double*>(dest) = v;
                 break;
             }

@@ -10,6 +10,7 @@
 #include "driver/core/message_text.h"
 #include "driver/core/print_values.h"
 #include "driver/outputs/profile_files.h"
+#include "driver/outputs/timeseries_files.h"
 #include "driver/state/model.h"
 
 namespace zv {
@@ -113,6 +114,12 @@ bool skip_header(Model& m, std::int32_t unit) {
            skip_statement(m.units, unit, "(2A)", ref(name), names, 2);
 }
 
+// The profile count of the header (the third field of the line after the
+// titles) as a straight run over this run's schedule writes it. The file,
+// positioned where this run's records begin, is written again up to there
+// with the mended line, and left at its end.
+void recount_profile_header(Model& m, UnitFile& f);
+
 }  // namespace
 
 std::int32_t count_profile_times(const Model& m, std::int32_t w) {
@@ -215,19 +222,27 @@ void reposition_profile_file(Model& m) {
     f.rewind();
     if (!skip_header(m, unit)) return;
     // The first line of a dated profile is the only later line with a comma.
+    // A profile dated at the restart day (as the date line prints it) is
+    // kept: the run that wrote the restart file wrote it.
+    const double restart_day = printed_day(m.run.JDAY, "(F8.3)");
+    std::int32_t kept = 0;
     Text<72> line;
     for (;;) {
-        if (f.at_end()) return;
+        if (f.at_end()) break;
         io::read(m.units, unit, "(A72)", {ref(line)});
         if (line.view().find(',') == std::string_view::npos) continue;
         f.backspace();
         double day = 0.0;
         io::read(m.units, unit, "(F8.0)", {ref(day)});
-        if (day > m.run.JDAY) {
+        if (day > restart_day) {
             f.backspace();
-            return;
+            break;
         }
+        ++kept;
     }
+    // This run's dated profiles are numbered on from the kept ones.
+    m.out.PROFILE_COUNT(w) = kept;
+    recount_profile_header(m, f);
 }
 
 void write_dated_profile(Model& m) {
@@ -243,5 +258,33 @@ void write_dated_profile(Model& m) {
          val(m.hyd.Z(g.BR_LAST_SEG(g.WB_FIRST_BRANCH(w)))), val(o.PROFILE_COUNT(w))});
     write_blocks(m, kDatedBlocks, m.opt.CONSTITUENTS_ON);
 }
+
+namespace {
+
+void recount_profile_header(Model& m, UnitFile& f) {
+    constexpr std::size_t kCountLine = NTITLE_LINES;  // index of the counts line
+    constexpr std::size_t kCountColumn = 16, kCountWidth = 8;
+    const std::int32_t times = count_profile_times(m, m.run.CUR_WB);
+    const long keep = f.record_number();
+    f.rewind();
+    std::vector<std::string> lines;
+    std::string line;
+    for (long n = 0; n < keep && f.read_line(line); ++n) lines.push_back(line);
+    if (lines.size() <= kCountLine || lines[kCountLine].size() < kCountColumn + kCountWidth) return;
+    const std::string count = io::format("(I8)", {val(times)});
+    if (lines[kCountLine].compare(kCountColumn, kCountWidth, count) == 0) {
+        // Nothing to mend: go on from where this run's records begin.
+        f.rewind();
+        for (long n = 0; n < keep; ++n) f.read_line(line);
+        return;
+    }
+    lines[kCountLine].replace(kCountColumn, kCountWidth, count);
+    const std::string name = f.name();
+    const int unit = f.unit();
+    UnitFile& g = m.units.open(unit, name, OpenStatus::Unknown);
+    for (const std::string& l : lines) g.write_line(l);
+}
+
+}  // namespace
 
 }  // namespace zv

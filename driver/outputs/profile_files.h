@@ -57,9 +57,12 @@ void write_contour_header(FileUnits& units, const Model& m);
 void write_vector_header(FileUnits& units, const Model& m);
 
 // Continued run, waterbody CUR_WB, file open: the spreadsheet file is left
-// before its first data row dated JDAY or later, the profile file before
-// its first dated profile later than JDAY; at the end of the file when
-// there is none. Neither stops at the end of a file.
+// before its first data row dated later than JDAY, the profile file before
+// its first dated profile later than JDAY (each day as the file prints it);
+// at the end of the file when there is none. Neither stops at the end of a
+// file. The profile file's header is then made to count the profile times
+// of this run's whole schedule, as a straight run's header does, and the
+// numbering of the dated profiles goes on from the profiles kept.
 void reposition_spreadsheet_file(FileUnits& units, const Model& m);
 void reposition_profile_file(Model& m);
 

@@ -7,6 +7,7 @@
 
 #include "driver/core/console.h"
 #include "driver/core/fatal.h"
+#include "driver/core/message_text.h"
 #include "driver/core/record_layout.h"
 #include "driver/state/branch_sweep.h"
 #include "driver/state/model.h"
@@ -53,12 +54,20 @@ int normal_termination(Model& m) {
     return 0;
 }
 
-void unstable_water_surface(FileUnits& units, const Model& m) {
+void unstable_water_surface(FileUnits& units, const Model& m, const NonFiniteValue* cause) {
     const RunControl& r = m.run;
     const Grid& g = m.grid;
+    std::string what = ", negative surface layer thickness using minimum timestep at iteration ";
+    if (cause) {
+        what = cat(", ", cause->quantity, " ", io::format("(F0.3)", {io::val(cause->value)}),
+                   " (not finite)");
+        what += cause->layer > 0 ? cat(" in layer ", cause->layer, " of segment ", cause->segment)
+                                 : cat(" in segment ", cause->segment);
+        what += cat(" using timestep ",
+                    io::format("(F0.3)", {io::val(r.DLT)}), " s at iteration ");
+    }
     io::write(units, ERROR_UNIT, "(A,F0.3/A,I0)",
-              {io::val("Unstable water surface elevation on day "), io::val(r.JDAY),
-               io::val(", negative surface layer thickness using minimum timestep at iteration "),
+              {io::val("Unstable water surface elevation on day "), io::val(r.JDAY), io::val(what),
                io::val(r.NIT)});
     io::write(units, ERROR_UNIT, "(A)",
               {io::val("Segment, Water surface elevation, m  Bottom elevation, m  Elevation difference, m")});

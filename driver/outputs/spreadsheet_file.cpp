@@ -7,6 +7,7 @@
 
 #include "driver/core/print_values.h"
 #include "driver/outputs/profile_files.h"
+#include "driver/outputs/timeseries_files.h"
 #include "driver/state/model.h"
 
 namespace zv {
@@ -19,6 +20,8 @@ using io::val;
 using output_files::ItemBuffer;
 
 constexpr char kRowLayout[] = "(A38,2F10.3,1000(F10.3,A))";
+// The day as the rows show it.
+constexpr char kDayLayout[] = "(F10.3)";
 
 // The cells of layers KT to the bottom of each listed segment from `field`
 // times `factor`; the other cells keep their text.
@@ -84,12 +87,17 @@ void reposition_spreadsheet_file(FileUnits& units, const Model& m) {
     if (f.at_end()) return;
     Text<1> header;
     io::read(units, unit, "(A)", {ref(header)});
-    // The day of every data row stands in columns 39 to 48.
+    // The day of every data row stands in columns 39 to 48. The rows of the
+    // restart day itself were written by the run that wrote the restart
+    // file, and this run writes its next rows later: they are kept. The day
+    // is compared as the rows print it, so that a restart day just past a
+    // printed day keeps that day's rows too.
+    const double restart_day = printed_day(m.run.JDAY, kDayLayout);
     for (;;) {
         if (f.at_end()) return;
         double day = 0.0;
         io::read(units, unit, "(38X,F10.0)", {ref(day)});
-        if (day >= m.run.JDAY) {
+        if (day > restart_day) {
             f.backspace();
             return;
         }

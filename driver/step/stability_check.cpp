@@ -44,10 +44,10 @@ void negative_surface_thickness(Model& m, std::int32_t i) {
 
 // A surface thickness or a stable step that is not a number (or infinite)
 // at segment i: the hydrodynamic state is lost, the run ends.
-[[noreturn]] void non_finite_state(Model& m, std::int32_t i) {
-    m.run.I = i;
-    surface_cell_warning(m, i);
-    unstable_water_surface(m.units, m);
+[[noreturn]] void non_finite_state(Model& m, const NonFiniteValue& cause) {
+    m.run.I = cause.segment;
+    surface_cell_warning(m, cause.segment);
+    unstable_water_surface(m.units, m, &cause);
 }
 
 // The check of the cells of branch jb of waterbody jw, with the current
@@ -68,7 +68,8 @@ bool check_branch(Model& m, std::int32_t jw, std::int32_t jb, double fraction) {
             negative_surface_thickness(m, i);
             return false;
         }
-        if (!std::isfinite(thickness)) non_finite_state(m, i);
+        if (!std::isfinite(thickness))
+            non_finite_state(m, {"surface layer thickness", thickness, i, 0});
     }
 
     const bool diffusion_terms = o.STEP_DIFFUSION_TERMS_ON(jw);
@@ -112,7 +113,7 @@ bool check_branch(Model& m, std::int32_t jw, std::int32_t jb, double fraction) {
                 vertical_term ? 2.0 * h.EDDY_VISCOSITY(k, i) / (thickness * thickness) : 0.0;
             const double tau =
                 1.0 / ((0.5 * flux_sum / area + wave) / dx + horizontal + vertical + kRateFloor);
-            if (!std::isfinite(tau)) non_finite_state(m, i);
+            if (!std::isfinite(tau)) non_finite_state(m, {"stable timestep", tau, i, k});
             if (r.STEP_LIMIT > tau) {
                 r.KLOC = k;
                 r.ILOC = i;
