@@ -34,6 +34,17 @@
 
 namespace zv::test {
 
+// The small basin of the quality decks: 6 segments of 500 m, 20 m wide, 4
+// layers of 1 m.
+inline BasinShape small_quality_basin() {
+    BasinShape s;
+    s.segments = 6;
+    s.layers = 4;
+    s.segment_length = 500.0;
+    s.width = 20.0;
+    return s;
+}
+
 // Constituent indices for the group counts of a quality plan.
 ConstituentIndex quality_index(const DeckQuality& q);
 

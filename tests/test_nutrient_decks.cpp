@@ -24,15 +24,6 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 
-BasinShape small_basin() {
-    BasinShape s;
-    s.segments = 6;
-    s.layers = 4;
-    s.segment_length = 500.0;
-    s.width = 20.0;
-    return s;
-}
-
 // The rising limb through (t1, k1) and (t2, k2) at t, evaluated from its
 // definition: K1 exp(g (t - t1)) over 1 + that - K1.
 double rising_limb(double t, double t1, double t2, double k1, double k2) {
@@ -66,7 +57,7 @@ TEST_P(NitrogenConversion, NitrificationWhereOxicDenitrificationWhereAnoxicByHan
     const bool oxic = GetParam().oxygen;
     TempDir dir;
     StillWaterPlan plan;
-    plan.shape = small_basin();
+    plan.shape = small_quality_basin();
     plan.run = {.days = 0.2, .step_max = 60.0, .vector_interval = 1.0};
     DeckQuality& q = plan.quality;
     q.on = true;
@@ -172,7 +163,7 @@ double epiphyton_mass(const Model& m) {
 // excrete it (neither returns silica to the water).
 StillWaterPlan closed_budget_plan(double days) {
     StillWaterPlan plan;
-    plan.shape = small_basin();
+    plan.shape = small_quality_basin();
     plan.run = {.days = days, .step_max = 600.0, .vector_interval = 100.0, .snapshot_interval = 100.0};
     plan.weather = {10.0, 5.0, 0.0, 0.0, 0.0, 200.0};
     DeckQuality& q = plan.quality;

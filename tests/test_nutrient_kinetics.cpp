@@ -238,21 +238,7 @@ std::unique_ptr<Model> nutrient_branch() {
         {.NWBODY = 1, .NBRANCH = 1, .NSEGMENT = 3, .NLAYER = 4, .NALGAE = 1, .NEPIPHYTON = 1, .NCBOD = 1,
          .NDATEMAX = 1});
     Model& m = *model;
-    Grid& g = m.grid;
-    m.run.CUR_WB = 1;
-    m.run.KT = 2;
-    m.run.SEG_UP = 2;
-    m.run.SEG_DOWN = 2;
-    m.run.DLT = 60.0;
-    g.BOTTOM_LAYER(2) = 3;
-    g.SEG_SURFACE_LAYER(2) = 2;
-    g.SEG_LENGTH(2) = 100.0;
-    g.CELL_WIDTH(2, 2) = 20.0;
-    g.CELL_WIDTH(3, 2) = 16.0;
-    g.LAYER_THICKNESS(2, 1) = 1.0;
-    g.LAYER_THICKNESS(3, 1) = 2.0;
-    g.CELL_AREA(3, 2) = 32.0;
-    g.SURFACE_AREA(2) = 20.0;
+    test::set_one_kinetic_column(m);
     KineticCoefficients& c = m.kin;
     c.ALG_P_FRACTION(1) = 0.005;
     c.ALG_N_FRACTION(1) = 0.08;

@@ -24,15 +24,6 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 
-BasinShape small_basin() {
-    BasinShape s;
-    s.segments = 6;
-    s.layers = 4;
-    s.segment_length = 500.0;
-    s.width = 20.0;
-    return s;
-}
-
 // Largest |a - b| relative to scale over the measures.
 struct Worst {
     double relative = 0.0;
@@ -54,7 +45,7 @@ class FlowThroughConservation : public testing::TestWithParam<const char*> {};
 TEST_P(FlowThroughConservation, MassChangesByTheLoadInLessTheLoadOut) {
     TempDir dir;
     FlowPlan plan;
-    plan.shape = small_basin();
+    plan.shape = small_quality_basin();
     plan.run = {.days = 0.2, .step_max = 60.0, .vector_interval = 1.0};
     plan.inflow = {FlowSeries::constant(2.0)};
     OutletStructure outlet;
@@ -102,7 +93,7 @@ TEST_P(FlowThroughConservation, MassChangesByTheLoadInLessTheLoadOut) {
 TEST(ChainConservation, MassChangesByTheLoadInLessTheLoadOut) {
     TempDir dir;
     ChainPlan plan;
-    plan.shape = small_basin();
+    plan.shape = small_quality_basin();
     plan.run = {.days = 0.2, .step_max = 60.0, .vector_interval = 1.0};
     plan.inflow = 2.0;
     plan.flow_through = true;
@@ -143,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, FlowThroughConservation, testing::Values("  UP
 TEST(SourcesConservation, MassChangesByWhatTheSourcesBringAndTheWithdrawalTakes) {
     TempDir dir;
     SourcesPlan plan;
-    plan.shape = small_basin();
+    plan.shape = small_quality_basin();
     plan.run = {.days = 0.2, .step_max = 60.0, .vector_interval = 1.0};
     DeckTributary trib;
     trib.segment = 2;
@@ -191,7 +182,7 @@ TEST(SourcesConservation, MassChangesByWhatTheSourcesBringAndTheWithdrawalTakes)
 // Still closed basin at 10 C, one generic constituent at 2 g/m3.
 StillWaterPlan still_generic(double first_order_per_day, double theta, double zero_order_per_day) {
     StillWaterPlan plan;
-    plan.shape = small_basin();
+    plan.shape = small_quality_basin();
     plan.run = {.days = 0.25, .step_max = 60.0, .vector_interval = 1.0};
     DeckQuality& q = plan.quality;
     q.on = true;
@@ -291,7 +282,7 @@ TEST(StillBasinDecay, ZeroOrderDecayStopsAtZeroAndNeverGoesBelow) {
 TEST(StillBasinSettling, SolidsLeaveThroughTheBedAndTheColumnWithTheBedKeepsItsMass) {
     TempDir dir;
     StillWaterPlan plan;
-    plan.shape = small_basin();
+    plan.shape = small_quality_basin();
     plan.run = {.days = 0.25, .step_max = 60.0, .vector_interval = 1.0};
     DeckQuality& q = plan.quality;
     q.on = true;
@@ -335,7 +326,7 @@ TEST(StillBasinSettling, SolidsLeaveThroughTheBedAndTheColumnWithTheBedKeepsItsM
 TEST(StillBasinDecay, CbodDecaysAtItsTemperatureCorrectedRate) {
     TempDir dir;
     StillWaterPlan plan;
-    plan.shape = small_basin();
+    plan.shape = small_quality_basin();
     plan.run = {.days = 0.1, .step_max = 60.0, .vector_interval = 1.0};
     DeckQuality& q = plan.quality;
     q.on = true;
@@ -375,7 +366,7 @@ TEST(StillBasinDecay, CbodDecaysAtItsTemperatureCorrectedRate) {
 TEST(QualityRun, EveryGroupOnRunsToNormalTermination) {
     TempDir dir;
     StillWaterPlan plan;
-    plan.shape = small_basin();
+    plan.shape = small_quality_basin();
     plan.run = {.days = 0.5, .step_max = 120.0, .vector_interval = 1.0};
     DeckQuality& q = plan.quality;
     q.on = true;
@@ -431,7 +422,7 @@ TEST_P(RefusedCoefficients, StopTheRunNamingTheRecord) {
     const RefusedCase& c = GetParam();
     TempDir dir;
     StillWaterPlan plan;
-    plan.shape = small_basin();
+    plan.shape = small_quality_basin();
     plan.run = {.days = 0.01, .step_max = 60.0, .vector_interval = 1.0};
     DeckQuality& q = plan.quality;
     q.on = true;
