@@ -37,6 +37,38 @@ struct Worst {
     }
 };
 
+// A run of the model started in dir, step by step, following constituent
+// gen (5 g/m3 in every inflow): each step's change of its mass against the
+// load in less the load out, and the change since the start against the
+// loads since.
+struct LoadRun {
+    Worst step, total;
+    double m0 = 0.0, mass = 0.0, in = 0.0, out = 0.0;
+    int steps = 0;
+};
+
+LoadRun follow_the_loads(const TempDir& dir, std::int32_t gen) {
+    auto m = start_quality_model(dir.path());
+    std::vector<double> cin(static_cast<std::size_t>(gen + 1), 0.0);
+    cin[static_cast<std::size_t>(gen)] = 5.0;
+    LoadRun r;
+    r.m0 = r.mass = constituent_mass(*m, m->con.CONC_B, gen, m->grid.SURFACE_AREA);
+    double loads = 0.0;
+    const auto g = static_cast<std::size_t>(gen);
+    while (!m->run.RUN_FINISHED) {
+        const PassMeasure p = quality_step(*m, dir.path(), cin);
+        const double net = p.in[g] - p.out[g];
+        r.step.take(p.after[g] - p.before[g] - net, p.before[g], p.jday);
+        loads += net;
+        r.in += p.in[g];
+        r.out += p.out[g];
+        r.mass = p.after[g];
+        r.total.take(r.mass - r.m0 - loads, r.m0, p.jday);
+        ++r.steps;
+    }
+    return r;
+}
+
 // A generic constituent without decay enters with the inflow at 5 g/m3
 // into water at 1 g/m3 and leaves through an outlet structure: every step
 // its mass changes by the load in less the load out.
@@ -60,31 +92,14 @@ TEST_P(FlowThroughConservation, MassChangesByTheLoadInLessTheLoadOut) {
     q.set("TRANSPORT_WORD", {1}, std::string(GetParam()));
     write_flow_deck(dir.path(), plan);
 
-    auto m = start_quality_model(dir.path());
-    std::vector<double> cin(static_cast<std::size_t>(gen + 1), 0.0);
-    cin[static_cast<std::size_t>(gen)] = 5.0;
-    const double m0 = constituent_mass(*m, m->con.CONC_B, gen, m->grid.SURFACE_AREA);
-    double loads = 0.0, mass = m0, out = 0.0;
-    Worst step, total;
-    int steps = 0;
-    while (!m->run.RUN_FINISHED) {
-        const PassMeasure p = quality_step(*m, dir.path(), cin);
-        const auto g = static_cast<std::size_t>(gen);
-        const double net = p.in[g] - p.out[g];
-        step.take(p.after[g] - p.before[g] - net, p.before[g], p.jday);
-        loads += net;
-        out += p.out[g];
-        mass = p.after[g];
-        total.take(mass - m0 - loads, m0, p.jday);
-        ++steps;
-    }
-    ASSERT_GT(steps, 200);
-    EXPECT_LE(step.relative, 1e-12) << "day " << step.day;
-    EXPECT_LE(total.relative, 1e-12) << "day " << total.day;
+    const LoadRun r = follow_the_loads(dir, gen);
+    ASSERT_GT(r.steps, 200);
+    EXPECT_LE(r.step.relative, 1e-12) << "day " << r.step.day;
+    EXPECT_LE(r.total.relative, 1e-12) << "day " << r.total.day;
     // The inflow has brought in mass and the outlet taken some: the check is
     // not of a still field.
-    EXPECT_GT(mass, m0 * 1.05);
-    EXPECT_GT(out, 0.1 * m0);
+    EXPECT_GT(r.mass, r.m0 * 1.05);
+    EXPECT_GT(r.out, 0.1 * r.m0);
 }
 
 // Two branches in series, the first feeding the second across their chain
@@ -105,26 +120,11 @@ TEST(ChainConservation, MassChangesByTheLoadInLessTheLoadOut) {
     q.set("CR136_3", {1}, 0.0);
     write_chain_deck(dir.path(), plan);
 
-    auto m = start_quality_model(dir.path());
-    std::vector<double> cin(static_cast<std::size_t>(gen + 1), 0.0);
-    cin[static_cast<std::size_t>(gen)] = 5.0;
-    const double m0 = constituent_mass(*m, m->con.CONC_B, gen, m->grid.SURFACE_AREA);
-    double loads = 0.0, mass = m0, out = 0.0;
-    Worst step, total;
-    while (!m->run.RUN_FINISHED) {
-        const PassMeasure p = quality_step(*m, dir.path(), cin);
-        const auto g = static_cast<std::size_t>(gen);
-        const double net = p.in[g] - p.out[g];
-        step.take(p.after[g] - p.before[g] - net, p.before[g], p.jday);
-        loads += net;
-        out += p.out[g];
-        mass = p.after[g];
-        total.take(mass - m0 - loads, m0, p.jday);
-    }
-    EXPECT_LE(step.relative, 1e-12) << "day " << step.day;
-    EXPECT_LE(total.relative, 1e-12) << "day " << total.day;
-    EXPECT_GT(mass, m0 * 1.02);
-    EXPECT_GT(out, 0.01 * m0);
+    const LoadRun r = follow_the_loads(dir, gen);
+    EXPECT_LE(r.step.relative, 1e-12) << "day " << r.step.day;
+    EXPECT_LE(r.total.relative, 1e-12) << "day " << r.total.day;
+    EXPECT_GT(r.mass, r.m0 * 1.02);
+    EXPECT_GT(r.out, 0.01 * r.m0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, FlowThroughConservation, testing::Values("  UPWIND", "ULTIMATE", "QUICKEST"));
@@ -156,27 +156,12 @@ TEST(SourcesConservation, MassChangesByWhatTheSourcesBringAndTheWithdrawalTakes)
     q.set("CR136_3", {1}, 0.0);
     write_sources_deck(dir.path(), plan);
 
-    auto m = start_quality_model(dir.path());
-    std::vector<double> cin(static_cast<std::size_t>(gen + 1), 0.0);
-    cin[static_cast<std::size_t>(gen)] = 5.0;
-    const double m0 = constituent_mass(*m, m->con.CONC_B, gen, m->grid.SURFACE_AREA);
-    double loads = 0.0, in = 0.0, out = 0.0;
-    Worst step, total;
-    while (!m->run.RUN_FINISHED) {
-        const PassMeasure p = quality_step(*m, dir.path(), cin);
-        const auto g = static_cast<std::size_t>(gen);
-        const double net = p.in[g] - p.out[g];
-        step.take(p.after[g] - p.before[g] - net, p.before[g], p.jday);
-        loads += net;
-        in += p.in[g];
-        out += p.out[g];
-        total.take(p.after[g] - m0 - loads, m0, p.jday);
-    }
-    EXPECT_LE(step.relative, 1e-12) << "day " << step.day;
-    EXPECT_LE(total.relative, 1e-12) << "day " << total.day;
+    const LoadRun r = follow_the_loads(dir, gen);
+    EXPECT_LE(r.step.relative, 1e-12) << "day " << r.step.day;
+    EXPECT_LE(r.total.relative, 1e-12) << "day " << r.total.day;
     // By hand: 1 + 0.3 + 1e-5 x 6 x 500 x 20 m3/s at 5 g/m3 over 0.2 day.
-    EXPECT_NEAR(in, (1.0 + 0.3 + 0.6) * 5.0 * 0.2 * kSecondsPerDay, 1e-9 * in);
-    EXPECT_GT(out, 1.5 * 0.2 * kSecondsPerDay * 1.0);
+    EXPECT_NEAR(r.in, (1.0 + 0.3 + 0.6) * 5.0 * 0.2 * kSecondsPerDay, 1e-9 * r.in);
+    EXPECT_GT(r.out, 1.5 * 0.2 * kSecondsPerDay * 1.0);
 }
 
 // Still closed basin at 10 C, one generic constituent at 2 g/m3.
