@@ -16,6 +16,19 @@ bool blank(std::string_view line) {
     return true;
 }
 
+// Refuses a value of the record just read by kWrapped that `ok` does not
+// take: the day and 9 values stand on the record's first line, 9 values
+// from column 9 on each further line, so value k (from 0) of `count` stood
+// on line first + k / 9, in columns 8 (k % 9) + 9 to 8 (k % 9) + 16.
+template <class Ok>
+void check_wrapped(Model& m, std::int32_t unit, const double* first, std::int32_t count, Ok ok,
+                   const char* expected) {
+    const UnitFile& f = m.units.get(unit);
+    const long line = f.record_number() - (count - 1) / 9;
+    for (std::int32_t k = 0; k < count; ++k)
+        if (!ok(first[k])) io::refuse_field(f, line + k / 9, 8 * (k % 9) + 9, 8, expected, first[k]);
+}
+
 }  // namespace
 
 std::string day_text(double day) {
@@ -143,6 +156,11 @@ void read_wind_shelter_record(Model& m, RecordNeed need) {
     InputSeriesStorage& s = m.inputs;
     read_wrapped(m, s.WIND_SHELTER_UNIT, need, s.WIND_SHELTER_NEXT_DAY,
                  s.WIND_SHELTER_NEXT.data(), m.dim.NSEGMENT);
+    // The coefficient scales the wind of the station to the wind over the
+    // water; below zero it would turn the wind round.
+    check_wrapped(
+        m, s.WIND_SHELTER_UNIT, s.WIND_SHELTER_NEXT.data(), m.dim.NSEGMENT,
+        [](double v) { return v >= 0.0; }, "expected a wind-sheltering coefficient of 0 or more");
 }
 
 void read_meteorology_record(Model& m, std::int32_t jw, RecordNeed need) {
@@ -166,6 +184,9 @@ void read_meteorology_record(Model& m, std::int32_t jw, RecordNeed need) {
 void read_withdrawal_record(Model& m, RecordNeed need) {
     InputSeriesStorage& s = m.inputs;
     read_wrapped(m, s.QWD_UNIT, need, s.QWD_NEXT_DAY, s.QWD_NEXT.data(), m.dim.NWITHDRAWAL);
+    check_wrapped(
+        m, s.QWD_UNIT, s.QWD_NEXT.data(), m.dim.NWITHDRAWAL, [](double v) { return v >= 0.0; },
+        "expected a withdrawal of 0 m3/s or more");
 }
 
 void read_structure_record(Model& m, std::int32_t jb, RecordNeed need) {

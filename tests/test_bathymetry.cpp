@@ -70,7 +70,7 @@ protected:
             f.orientation.push_back(0.015625 * i + w);          // "1.015625"
             f.friction.push_back(1234567.0 + 10.0 * w + i);     // "1234577."
             std::vector<double> widths;
-            for (int k = 1; k <= layers; ++k) widths.push_back(-9.5 * k - 100.0 * i - 0.25 * w);
+            for (int k = 1; k <= layers; ++k) widths.push_back(1000.0 + 9.5 * k + 100.0 * i + 0.25 * w);  // "1109.750"
             f.widths.push_back(widths);
         }
         for (int k = 1; k <= layers; ++k) f.layer_thickness.push_back(0.125 * k + w);

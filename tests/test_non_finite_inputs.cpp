@@ -1,7 +1,8 @@
-// Values that are not finite (NaN, Infinity and their other spellings) in
-// the input files of a written deck: the run stops at start-up with the
-// reader's message naming the file, the line and the columns, before any
-// NaN can reach the state or the output files.
+// Values that are not finite (NaN, Infinity and their other spellings), or
+// that lie beyond what their field can hold, in the input files of a
+// written deck: the run stops with the reader's message naming the file,
+// the line and the columns, before the value can reach the state or the
+// output files.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -87,6 +88,79 @@ TEST(NonFiniteInputs, EveryInputFileRefusesThem) {
         put_word(dir, c.file, c.line, c.column, c.word);
         expect_refused(dir, c.file, c.line, c.column, c.word);
     }
+}
+
+// Values the readers refuse although they are numbers: magnitudes beyond
+// 1E15 in any fixed-layout field, and bathymetry and wind-sheltering values
+// that no grid or wind can hold. Without the checks each ran into the
+// unstable-surface report, which names no input file.
+TEST(OutOfRangeInputs, TheReaderRefusesThemNamingFileLineAndColumns) {
+    const struct {
+        const char* file;
+        std::size_t line, column;
+        const char* word;
+        const char* expected;
+    } cases[] = {
+        {"qin_br1.npt", 4, 9, "1.0E30", "expected a number of magnitude at most 1E15"},
+        {"met_wb1.npt", 5, 25, "-1E16", "expected a number of magnitude at most 1E15"},
+        {"bth_wb1.npt", 5, 9, "0.0", "expected a segment length from 1 to 1E6 m"},
+        {"bth_wb1.npt", 4, 17, "2.0E6", "expected a segment length from 1 to 1E6 m"},
+        {"bth_wb1.npt", 16, 9, "-1.0", "expected a friction coefficient of 0 or more"},
+        {"bth_wb1.npt", 20, 25, "0.0", "expected a layer thickness from 0.01 to 1000 m"},
+        {"bth_wb1.npt", 26, 33, "-20.0", "expected a width of 0 (no water) or from 0.01 to 1E6 m"},
+        {"bth_wb1.npt", 26, 17, "1.0E-30", "expected a width of 0 (no water) or from 0.01 to 1E6 m"},
+        {"wsc.npt", 5, 17, "-0.5", "expected a wind-sheltering coefficient of 0 or more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " line " + std::to_string(c.line) + " " + c.word);
+        test::TempDir dir;
+        write_deck(dir, deck_plan(false));
+        put_word(dir, c.file, c.line, c.column, c.word);
+        std::string console;
+        EXPECT_NE(test::run_zv(dir, console), 0) << console;
+        const std::string where = "file \"" + std::string(c.file) + "\", line " + std::to_string(c.line) +
+                                  ", columns " + std::to_string(c.column) + "-" + std::to_string(c.column + 7) +
+                                  ": " + c.expected;
+        EXPECT_NE(console.find(where), std::string::npos) << where << "\nin:\n" << console;
+    }
+}
+
+// The same values one step inside their ranges run to the normal end: the
+// limits refuse no case they should take.
+TEST(OutOfRangeInputs, ValuesAtTheLimitsAreTaken) {
+    const struct {
+        const char* file;
+        std::size_t line, column;
+        const char* word;
+    } cases[] = {
+        {"bth_wb1.npt", 16, 9, "0.0"},    // friction of a boundary segment
+        {"bth_wb1.npt", 26, 33, "0.0"},   // a cell of no water
+        {"wsc.npt", 5, 17, "0.0"},        // full shelter
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " line " + std::to_string(c.line) + " " + c.word);
+        test::TempDir dir;
+        write_deck(dir, deck_plan(false));
+        put_word(dir, c.file, c.line, c.column, c.word);
+        std::string console;
+        EXPECT_EQ(test::run_zv(dir, console), 0) << console;
+        EXPECT_NE(console.find("Normal termination"), std::string::npos) << console;
+    }
+}
+
+// The step limits of the control file that the time loop checks name the
+// file as well as the record and the field.
+TEST(OutOfRangeInputs, TheStepLimitsNameTheControlFile) {
+    test::DeckPlan plan = deck_plan(false);
+    plan.set("STEP_FRACTION", {1}, -0.5);
+    test::TempDir dir;
+    write_deck(dir, plan);
+    std::string console;
+    EXPECT_NE(test::run_zv(dir, console), 0) << console;
+    EXPECT_NE(console.find("control file zv_con.npt, record R005: the safety fraction STEP_FRACTION of step "
+                           "interval 1 is -0.5"),
+              std::string::npos)
+        << console;
 }
 
 TEST(NonFiniteInputs, TheControlFileRefusesThem) {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -517,6 +518,19 @@ std::string unit_and_file(const UnitFile& f) {
     return "unit " + std::to_string(f.unit()) + ", file " + quoted(f.name());
 }
 
+}  // namespace
+
+void refuse_field(const UnitFile& f, long line, int first_column, int width, std::string_view expected,
+                  double found) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", found);
+    fatal("read error on " + unit_and_file(f) + ", line " + std::to_string(line) + ", columns " +
+          std::to_string(first_column) + "-" + std::to_string(first_column + width - 1) + ": " +
+          std::string(expected) + ", found " + text);
+}
+
+namespace {
+
 std::string_view text_value(const Slot& s) {
     const Item& it = *s.item;
     if (it.data) return {static_cast<const char*>(address(it, s.index)), it.text_len};
@@ -586,6 +600,7 @@ public:
                         double v = 0;
                         check(get_real(f, n.d, v), w, "expected a number");
                         if (!std::isfinite(v)) check(FieldStatus::Bad, w, kFiniteNumber);
+                        if (file_ && std::fabs(v) > kLargestInput) check(FieldStatus::Bad, w, kModestNumber);
                         *static_cast<double*>(dest) = v;
                         break;
                     }

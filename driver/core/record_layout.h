@@ -159,6 +159,13 @@ inline void read_internal(std::string_view text, std::string_view layout, std::i
     read_internal(text, layout, Items(items.begin(), items.size()));
 }
 
+// Ends the run on a value that its reader refuses once read (a width below
+// zero, a flow of the wrong sign): the message names the unit, the file,
+// the line and the columns of the field, what was expected and the value
+// found, as a field that cannot be converted does.
+[[noreturn]] void refuse_field(const UnitFile& f, long line, int first_column, int width,
+                               std::string_view expected, double found);
+
 // Checks that a layout text parses; ends the run with a message if not.
 // `origin` names where the text came from (for example a file and line).
 void check_layout(std::string_view layout, std::string_view origin);
@@ -184,6 +191,12 @@ enum class FieldStatus { Ok, Bad, OutOfRange };
 // number (the words Infinity and NaN, or a number beyond the range of a
 // double): no input of the model takes such a value.
 inline constexpr const char* kFiniteNumber = "expected a finite number";
+// Nor does any take a value beyond 1E15 in magnitude (days, lengths, flows,
+// concentrations and coefficients all lie far below it): a fixed-layout
+// field beyond it is refused, so that a slip such as 1E30 for 1E3 stops the
+// run at the field rather than in the arithmetic it would overflow.
+inline constexpr double kLargestInput = 1.0e15;
+inline constexpr const char* kModestNumber = "expected a number of magnitude at most 1E15";
 FieldStatus get_integer(std::string_view field, std::int32_t& v);
 FieldStatus get_real(std::string_view field, int implied_decimals, double& v);
 FieldStatus get_logical(std::string_view field, bool& v);

@@ -39,6 +39,35 @@ void read_section(FileUnits& units, const Model& m, std::int32_t w, const std::s
     }
 }
 
+// Refuses a value of the section just read that lies outside what a grid
+// can hold: value k (from 0) of `count` stood on line first + k / 10 of the
+// section's data lines, in columns 8 (k % 10) + 1 to 8 (k % 10) + 8.
+template <class Value, class Ok>
+void check_section(Model& m, std::int32_t w, const std::string& section, std::int32_t count,
+                   Value value, Ok ok, const char* expected) {
+    const UnitFile& f = m.units.get(m.out.WB_INPUT_UNITS(w));
+    const long first = f.record_number() - (count - 1) / 10;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const double v = value(k);
+        if (ok(v)) continue;
+        try {
+            io::refuse_field(f, first + k / 10, 8 * (k % 10) + 1, 8, expected, v);
+        } catch (const FatalError& e) {
+            throw FatalError("reading the " + section + " of the bathymetry file " + quoted_file(m, w) +
+                                 " of waterbody " + std::to_string(w) + ": " + e.what(),
+                             e.status());
+        }
+    }
+}
+
+// What a grid can hold: segments of 1 m to 1000 km, layers of 1 cm to
+// 1 km, widths of 0 (no water) or 1 cm to 1000 km; a friction coefficient
+// of 0 or more. Smaller lengths, thicknesses and widths leave cells whose
+// stable step is far below any step the model takes.
+constexpr double kShortestSegment = 1.0, kLongestSegment = 1.0e6;
+constexpr double kThinnestLayer = 0.01, kThickestLayer = 1.0e3;
+constexpr double kNarrowestCell = 0.01, kWidestCell = 1.0e6;
+
 }  // namespace
 
 BathymetryRange bathymetry_range(const Model& m, std::int32_t w) {
@@ -84,18 +113,36 @@ void READ_BATHYMETRY(Model& m) {
                              e.status());
         }
 
+        const std::int32_t segments = r.count();
+        const std::int32_t layers = m.dim.NLAYER;
         read_section(m.units, m, w, "segment lengths",
                      io::ref(g.SEG_LENGTH.section(r.first, r.last)));
+        check_section(
+            m, w, "segment lengths", segments, [&](std::int32_t k) { return g.SEG_LENGTH(r.first + k); },
+            [](double v) { return v >= kShortestSegment && v <= kLongestSegment; },
+            "expected a segment length from 1 to 1E6 m");
         read_section(m.units, m, w, "water-surface elevations",
                      io::ref(m.hyd.ELWS.section(r.first, r.last)));
         read_section(m.units, m, w, "segment orientations",
                      io::ref(g.SEG_ORIENTATION.section(r.first, r.last)));
         read_section(m.units, m, w, "friction coefficients",
                      io::ref(g.SEG_FRICTION.section(r.first, r.last)));
+        check_section(
+            m, w, "friction coefficients", segments, [&](std::int32_t k) { return g.SEG_FRICTION(r.first + k); },
+            [](double v) { return v >= 0.0; }, "expected a friction coefficient of 0 or more");
         read_section(m.units, m, w, "layer thicknesses", io::ref(g.LAYER_THICKNESS.slice(w)));
-        for (std::int32_t i = r.first; i <= r.last; ++i)
-            read_section(m.units, m, w, "cell widths of segment " + std::to_string(i),
-                         io::ref(g.CELL_WIDTH.slice(i)));
+        check_section(
+            m, w, "layer thicknesses", layers, [&](std::int32_t k) { return g.LAYER_THICKNESS(k + 1, w); },
+            [](double v) { return v >= kThinnestLayer && v <= kThickestLayer; },
+            "expected a layer thickness from 0.01 to 1000 m");
+        for (std::int32_t i = r.first; i <= r.last; ++i) {
+            const std::string section = "cell widths of segment " + std::to_string(i);
+            read_section(m.units, m, w, section, io::ref(g.CELL_WIDTH.slice(i)));
+            check_section(
+                m, w, section, layers, [&](std::int32_t k) { return g.CELL_WIDTH(k + 1, i); },
+                [](double v) { return v == 0.0 || (v >= kNarrowestCell && v <= kWidestCell); },
+                "expected a width of 0 (no water) or from 0.01 to 1E6 m");
+        }
 
         m.units.close(unit);
     }

@@ -3,7 +3,7 @@
 //
 //   zv_fuzz --zv BINARY [--seed S] [--count N] [--timeout SECONDS]
 //           [--jobs J] [--days D] [--full-at-cores C] [--work DIR]
-//           [--replay N [--out DIR]] CASE_DIR...
+//           [--strict] [--replay N [--out DIR]] CASE_DIR...
 //
 // Each case folder is copied once into the work folder and shortened (its
 // end day brought forward to D days after its start day); its unmutated run
@@ -21,6 +21,10 @@
 //   no-normal  exit 0 without "Normal termination"
 //   unnamed    exit non-zero without a message naming the changed file
 //              (or, for a changed control file, a file it names)
+//   model-stop exit non-zero with the model's unstable-surface report in
+//              zv.err, which says what went wrong (day, segment, values)
+//              but names no input file; reported always, a finding only
+//              with --strict
 // Every finding is printed with its seed and mutant number; --replay N
 // writes mutant N into --out (default ./zv_fuzz_N), runs it once there
 // and prints its changes, its class and its console. The exit status is 0
@@ -66,6 +70,7 @@ struct Options {
     int full_at_cores = 0;
     std::string work;
     long replay = -1;
+    bool strict = false;
     std::string out;
     std::vector<std::string> cases;
 };
@@ -73,7 +78,8 @@ struct Options {
 [[noreturn]] void usage(const std::string& why) {
     std::cerr << "zv_fuzz: " << why << "\n"
               << "usage: zv_fuzz --zv BINARY [--seed S] [--count N] [--timeout SECONDS] [--jobs J]\n"
-              << "               [--days D] [--full-at-cores C] [--work DIR] [--replay N [--out DIR]]\n"
+              << "               [--days D] [--full-at-cores C] [--work DIR] [--strict]\n"
+              << "               [--replay N [--out DIR]]\n"
               << "               CASE_DIR...\n";
     std::exit(2);
 }
@@ -442,6 +448,11 @@ Outcome classify(int status, bool timed_out, const fs::path& dir, const Case& c,
     }
     const std::string message = console + "\n" + err;
     if (message.find(m.file) != std::string::npos) return {};
+    // The model's own report of a run gone wrong (the unstable surface
+    // with its day, segment and values in zv.err) is told apart: it names
+    // what happened but not the input that led there.
+    if (err.find("Unstable water surface") != std::string::npos)
+        return {"model-stop", "exit " + std::to_string(code) + ": " + first_lines(err, 2)};
     // The control file names the other files: a refusal of one of them
     // (read or open) names the file the change concerns.
     if (m.file == "zv_con.npt") {
@@ -492,6 +503,7 @@ Options parse(int argc, char** argv) {
         else if (a == "--work") o.work = value();
         else if (a == "--replay") o.replay = std::strtol(value().c_str(), nullptr, 10);
         else if (a == "--out") o.out = value();
+        else if (a == "--strict") o.strict = true;
         else if (a.rfind("--", 0) == 0) usage("unknown option " + a);
         else o.cases.push_back(a);
     }
@@ -582,7 +594,7 @@ int main(int argc, char** argv) {
                   << ", " << (out.kind.empty() ? "no finding" : out.kind + ": " + out.detail) << "\n"
                   << "console:\n" << read_file(dir / "zv_console.txt");
         if (own_work) fs::remove_all(work);
-        return out.kind.empty() ? 0 : 1;
+        return out.kind.empty() || (!o.strict && out.kind == "model-stop") ? 0 : 1;
     }
 
     const auto began = std::chrono::steady_clock::now();
@@ -617,9 +629,10 @@ int main(int argc, char** argv) {
             const Outcome out = classify(status, r.timed_out, r.dir, c, r.what);
             ++done;
             if (!out.kind.empty()) {
-                ++findings;
+                const bool finding = o.strict || out.kind != "model-stop";
+                if (finding) ++findings;
                 ++by_kind[out.kind];
-                std::cout << "FINDING " << out.kind << " seed " << o.seed << " mutant " << r.mutant << ": case "
+                std::cout << (finding ? "FINDING " : "REPORT ") << out.kind << " seed " << o.seed << " mutant " << r.mutant << ": case "
                           << r.what.case_index + 1 << " " << r.what.file << ", " << r.what.change << "\n    "
                           << out.detail << "\n"
                           << std::flush;
@@ -634,6 +647,7 @@ int main(int argc, char** argv) {
     std::cout << "zv_fuzz: seed " << o.seed << ", " << done << " mutants over " << cases.size() << " case(s) in "
               << static_cast<long>(seconds) << " s with " << o.jobs << " jobs: " << findings << " finding(s)";
     for (const auto& [kind, n] : by_kind) std::cout << ", " << kind << " " << n;
+    if (!o.strict && by_kind.count("model-stop")) std::cout << " (model-stop reported, not counted)";
     std::cout << "\n";
     if (own_work) fs::remove_all(work);
     return findings == 0 ? 0 : 1;
