@@ -167,17 +167,31 @@ void read_meteorology_record(Model& m, std::int32_t jw, RecordNeed need) {
     InputSeriesStorage& s = m.inputs;
     const std::int32_t unit = s.MET_UNIT(jw);
     expect_record(m, unit, need, s.MET_NEXT_DAY(jw));
+    // A wind speed, a cloud cover or a radiation below zero has no meaning
+    // (the wind's direction is a field of its own): fields 4, 6 and 7 of
+    // the record's one line.
+    const auto refuse_below_zero = [&](double v, int field, const char* expected) {
+        if (!(v >= 0.0)) io::refuse_field(m.units.get(unit), m.units.get(unit).record_number(), 8 * (field - 1) + 1, 8,
+                                          expected, v);
+    };
+    const auto check_record = [&]() {
+        refuse_below_zero(s.WIND_SPEED_NEXT(jw), 4, "expected a wind speed of 0 m/s or more");
+        refuse_below_zero(s.CLOUD_NEXT(jw), 6, "expected a cloud cover of 0 or more");
+    };
     if (m.opt.SRO_GIVEN(jw)) {
         io::read(m.units, unit, kMeteorologyWithRadiation,
                  {io::ref(s.MET_NEXT_DAY(jw)), io::ref(s.TAIR_NEXT(jw)), io::ref(s.TDEW_NEXT(jw)),
                   io::ref(s.WIND_SPEED_NEXT(jw)), io::ref(s.PHI_NEXT(jw)),
                   io::ref(s.CLOUD_NEXT(jw)), io::ref(s.SRON_NEXT(jw))});
+        check_record();
+        refuse_below_zero(s.SRON_NEXT(jw), 7, "expected a short-wave radiation of 0 W/m2 or more");
         s.SRON_NEXT(jw) *= kRadiationFactor;
     } else {
         io::read(m.units, unit, kMeteorology,
                  {io::ref(s.MET_NEXT_DAY(jw)), io::ref(s.TAIR_NEXT(jw)), io::ref(s.TDEW_NEXT(jw)),
                   io::ref(s.WIND_SPEED_NEXT(jw)), io::ref(s.PHI_NEXT(jw)),
                   io::ref(s.CLOUD_NEXT(jw))});
+        check_record();
     }
 }
 

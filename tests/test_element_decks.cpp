@@ -540,7 +540,7 @@ TEST(ElementDecks, OxygenBelowASpillwayFollowsItsGasTransferEquation) {
 }
 
 // A negative gate opening has no flow under the gate laws: the run stops on
-// the day the opening is read, naming the gate.
+// the day the opening is read, naming the gate and the gate file.
 TEST(ElementDecks, NegativeGateOpeningStopsTheRun) {
     ElementPlan plan;
     plan.gate = DeckGate{.sill = kBasinBed + 1.0};
@@ -554,6 +554,7 @@ TEST(ElementDecks, NegativeGateOpeningStopsTheRun) {
     EXPECT_NE(console.find("Gate 1: the gate opening on day 1.000 is -.500 m; an opening must not be negative"),
               std::string::npos)
         << console;
+    EXPECT_NE(console.find("(gate file \"" + name + "\")"), std::string::npos) << console;
 }
 
 // Free outfalls in a basin whose bed lies 20 m below datum (surface at

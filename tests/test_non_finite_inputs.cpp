@@ -110,6 +110,8 @@ TEST(OutOfRangeInputs, TheReaderRefusesThemNamingFileLineAndColumns) {
         {"bth_wb1.npt", 26, 33, "-20.0", "expected a width of 0 (no water) or from 0.01 to 1E6 m"},
         {"bth_wb1.npt", 26, 17, "1.0E-30", "expected a width of 0 (no water) or from 0.01 to 1E6 m"},
         {"wsc.npt", 5, 17, "-0.5", "expected a wind-sheltering coefficient of 0 or more"},
+        {"met_wb1.npt", 4, 25, "-1.0", "expected a wind speed of 0 m/s or more"},
+        {"met_wb1.npt", 5, 41, "-1.0", "expected a cloud cover of 0 or more"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " line " + std::to_string(c.line) + " " + c.word);
@@ -136,6 +138,8 @@ TEST(OutOfRangeInputs, ValuesAtTheLimitsAreTaken) {
         {"bth_wb1.npt", 16, 9, "0.0"},    // friction of a boundary segment
         {"bth_wb1.npt", 26, 33, "0.0"},   // a cell of no water
         {"wsc.npt", 5, 17, "0.0"},        // full shelter
+        {"met_wb1.npt", 4, 25, "0.0"},    // calm
+        {"met_wb1.npt", 5, 41, "0.0"},    // a clear sky
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " line " + std::to_string(c.line) + " " + c.word);
