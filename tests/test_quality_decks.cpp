@@ -413,6 +413,8 @@ TEST_P(RefusedCoefficients, StopTheRunNamingTheRecord) {
     q.on = true;
     q.algae = 1;
     q.epiphyton = 1;
+    q.generic = 1;
+    q.cbod = 1;
     const ConstituentIndex x = quality_index(q);
     q.active = {{x.IDX_ALG_FIRST, 1.0, false, 0.0}};
     q.set("EPIPHYTON_WORD", {1, 1}, word("ON"));
@@ -435,6 +437,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"CR148_1", {1}, 0.0, "R148, epiphyton group 1: the saturating light is 0"},
                     RefusedCase{"CR169_4", {1}, 0.0, "R169, waterbody 1: the sediment decay rate is 0"},
                     RefusedCase{"CR140_5", {1}, 0.0, "R140, algal group 1: the algae to chlorophyll a ratio is 0"},
+                    // theta^(T - 20) of a negative theta is not a number.
+                    RefusedCase{"CR136_1", {1}, -0.5,
+                                "R136, generic constituent 1: the temperature coefficient CR136_1 is -0.5; expected 0"},
+                    RefusedCase{"CR155_2", {1}, 0.0,
+                                "R155, CBOD group 1: the temperature coefficient CR155_2 is 0; expected above 0"},
                     // The reader refuses a value that is not a number.
                     RefusedCase{"CR139_5", {1}, std::nan(""),
                                 "reading R139 (algal temperature rates) of the control file: read error"},

@@ -76,6 +76,17 @@ void refuse_unusable_kinetic_coefficients(const Model& m) {
                     c.EPI_K4(e), true},
                    "R149", "epiphyton group", e);
     }
+    for (std::int32_t j = 1; j <= d.NGENERIC; ++j)
+        if (!(c.GEN_THETA(j) >= 0.0))
+            (control_item("R136", "generic constituent", j)
+             << "the temperature coefficient CR136_1 is " << c.GEN_THETA(j)
+             << "; expected 0 (no temperature factor) or more, the base of theta^(T - 20)")
+                .stop();
+    for (std::int32_t j = 1; j <= d.NCBOD; ++j)
+        if (!(c.CBOD_THETA(j) > 0.0))
+            (control_item("R155", "CBOD group", j) << "the temperature coefficient CR155_2 is " << c.CBOD_THETA(j)
+                                                  << "; expected above 0, the base of theta^(T - 20)")
+                .stop();
     for (std::int32_t w = 1; w <= d.NWBODY; ++w) {
         check_limb({c.OM_T1(w), c.OM_T2(w), 0.0, 0.0, c.OM_K1(w), c.OM_K2(w), 0.0, 0.0, false}, "R154", "waterbody", w);
         check_limb({c.NH4_T1(w), c.NH4_T2(w), 0.0, 0.0, c.NH4_K1(w), c.NH4_K2(w), 0.0, 0.0, false}, "R159", "waterbody",

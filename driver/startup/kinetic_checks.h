@@ -12,7 +12,10 @@
 //     coefficients that are not numbers;
 //   - a sediment decay rate of 0 in a waterbody whose sediment compartment
 //     is on (R169): the organic matter settling onto the bed is weighted by
-//     the decay rates relative to it.
+//     the decay rates relative to it;
+//   - a temperature coefficient theta of a generic constituent below 0
+//     (R136; 0 means none) or of a CBOD group of 0 or below (R155): the
+//     rates carry theta^(T - 20), not a number for a negative theta.
 #pragma once
 
 namespace zv {
