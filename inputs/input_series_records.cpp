@@ -198,9 +198,6 @@ void read_meteorology_record(Model& m, std::int32_t jw, RecordNeed need) {
 void read_withdrawal_record(Model& m, RecordNeed need) {
     InputSeriesStorage& s = m.inputs;
     read_wrapped(m, s.QWD_UNIT, need, s.QWD_NEXT_DAY, s.QWD_NEXT.data(), m.dim.NWITHDRAWAL);
-    check_wrapped(
-        m, s.QWD_UNIT, s.QWD_NEXT.data(), m.dim.NWITHDRAWAL, [](double v) { return v >= 0.0; },
-        "expected a withdrawal of 0 m3/s or more");
 }
 
 void read_structure_record(Model& m, std::int32_t jb, RecordNeed need) {
