@@ -1,4 +1,5 @@
 // Interpolation of the time-varying inputs to the model day.
+#include <algorithm>
 #include <cmath>
 
 #include "driver/state/model.h"
@@ -11,10 +12,13 @@ namespace {
 // r = (next day - JDAY) / (next day - old day): 1 on the day in force,
 // falling to 0 at the day read ahead (below 0 past it, for the series that
 // the step control does not wait for). Two records of the same day give the
-// record in force.
+// record in force. Before the day of a file's first record (a file that
+// begins after the run does) the first record holds: r is at most 1, so
+// that the first two records are never extrapolated backwards, which could
+// give a wind speed or a flow of the wrong sign.
 double ratio(double next_day, double old_day, double jday) {
     const double span = next_day - old_day;
-    return span != 0.0 ? (next_day - jday) / span : 1.0;
+    return span != 0.0 ? std::min(1.0, (next_day - jday) / span) : 1.0;
 }
 
 double between(double r, double old, double next) { return r * old + (1.0 - r) * next; }

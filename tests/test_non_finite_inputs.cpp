@@ -5,6 +5,8 @@
 // output files.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -165,6 +167,49 @@ TEST(OutOfRangeInputs, TheStepLimitsNameTheControlFile) {
                            "interval 1 is -0.5"),
               std::string::npos)
         << console;
+}
+
+// A meteorology file that begins after the run does: before its first
+// record the first record holds. Its first two records, extrapolated back
+// to the start, gave a wind speed below zero and NaN in every field.
+TEST(OutOfRangeInputs, AnInputFileBeginningAfterTheStartHoldsItsFirstRecord) {
+    test::TempDir dir;
+    write_deck(dir, deck_plan(false));
+    // The deck runs from day 1 to day 2; its records of days 1, 1.5 and 3
+    // lose the first, and the wind rises from 1 m/s on day 1.5 to 5 m/s on
+    // day 3, which extrapolated back to day 1 is -1/3 m/s.
+    std::vector<std::string> lines = test::lines_of(dir.get("met_wb1.npt"));
+    ASSERT_GE(lines.size(), 6u);
+    ASSERT_EQ(lines[3].substr(0, 8), "      1.");
+    ASSERT_EQ(lines[4].substr(0, 8), "     1.5");
+    lines.erase(lines.begin() + 3);
+    std::string text;
+    for (const std::string& x : lines) text += x + "\n";
+    dir.put("met_wb1.npt", text);
+    put_word(dir, "met_wb1.npt", 4, 25, "1.0");
+    put_word(dir, "met_wb1.npt", 5, 25, "5.0");
+    std::string console;
+    ASSERT_EQ(test::run_zv(dir, console), 0) << console;
+    EXPECT_NE(console.find("Normal termination"), std::string::npos) << console;
+    // No word NaN, Inf or Infinity (in any case) in any output file.
+    int outputs = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        if (e.path().extension() == ".npt" || name == "zv_console.txt") continue;
+        ++outputs;
+        const std::string text = dir.get(name);
+        std::string w;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            const char ch = i < text.size() ? text[i] : ' ';
+            if (std::isalpha(static_cast<unsigned char>(ch))) {
+                w += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                continue;
+            }
+            EXPECT_TRUE(w != "nan" && w != "inf" && w != "infinity") << w << " in " << name;
+            w.clear();
+        }
+    }
+    EXPECT_GT(outputs, 0);
 }
 
 TEST(NonFiniteInputs, TheControlFileRefusesThem) {
