@@ -8,8 +8,8 @@
 // Each case folder is copied once into the work folder and shortened (its
 // end day brought forward to D days after its start day); its unmutated run
 // must end normally. Mutant N of seed S is drawn from a generator seeded by
-// (S, N) alone, so it does not depend on the count, the jobs or the order
-// of the runs: it picks a case, one of its input files and one change (a
+// (S, N) alone, so over the same case folders it does not depend on the
+// count, the jobs or the order of the runs: it picks a case, one of its input files and one change (a
 // letter in a number, a number out of its range, a count one too large, a
 // word that is not a finite number, a line dropped or doubled, the file cut
 // short, emptied or missing). The mutant's folder is run under the time
@@ -32,8 +32,11 @@
 //
 // --full-at-cores C scales the count down on a machine with fewer than C
 // cores (count * cores / C), so that a fixed share keeps its wall time.
+// The cores are those the process may run on (as nproc counts them); the
+// jobs default to that number.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -518,7 +521,10 @@ Options parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     Options o = parse(argc, argv);
     o.zv = fs::absolute(o.zv).string();
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = std::max(1, CPU_COUNT(&allowed));
     if (o.jobs <= 0) o.jobs = cores;
     if (o.full_at_cores > 0 && cores < o.full_at_cores) o.count = o.count * cores / o.full_at_cores;
 
