@@ -177,7 +177,8 @@ void GATE_FLOWS(Model& m) {
         if (opening < 0.0)
             fatal(io::format("(A,I0,A,F0.3,A,F0.3,3A)",
                              {io::val("Gate "), io::val(n), io::val(": the gate opening on day "), io::val(m.run.JDAY),
-                              io::val(" is "), io::val(opening), io::val(" m; an opening must not be negative (gate file \""),
+                              io::val(" is "), io::val(opening),
+                              io::val(" m; an opening must not be negative (gate file \""),
                               io::val(std::string_view(file_name(m.bnd.GATE_FILE.view()))), io::val("\")")}));
         el.GATE_FLOW(n) = gate_flow(law, opening, h, sub);
         if (el.GATE_DOWN_SEG(n) == 0) el.GATE_FLOW(n) = std::max(el.GATE_FLOW(n), 0.0);

@@ -160,7 +160,7 @@ inline void read_internal(std::string_view text, std::string_view layout, std::i
 }
 
 // Ends the run on a value that its reader refuses once read (a width below
-// zero, a flow of the wrong sign): the message names the unit, the file,
+// zero, a wind speed below zero): the message names the unit, the file,
 // the line and the columns of the field, what was expected and the value
 // found, as a field that cannot be converted does.
 [[noreturn]] void refuse_field(const UnitFile& f, long line, int first_column, int width,

@@ -157,8 +157,8 @@ void time_advance(Model& m, double fraction) {
 
     if (m.opt.CONSTITUENTS_ON) {
         if (r.KINETICS_INTERVAL < 1)
-            fatal("control file zv_con.npt, record R116: the kinetics interval KINETICS_INTERVAL is " + std::to_string(r.KINETICS_INTERVAL) +
-                  "; it must be at least 1");
+            fatal("control file zv_con.npt, record R116: the kinetics interval KINETICS_INTERVAL is " +
+                  std::to_string(r.KINETICS_INTERVAL) + "; it must be at least 1");
         r.KINETICS_DUE = r.NIT % r.KINETICS_INTERVAL == 0;
     }
 }

@@ -33,7 +33,8 @@ void require_advancing_step(const Model& m) {
     const RunControl& r = m.run;
     if (r.ELAPSED_SEC + r.DLT > r.ELAPSED_SEC) return;
     fatal("time step DLT = " + number_text(r.DLT) + " s on day " + number_text(r.JDAY) +
-          " does not advance the model time; control file zv_con.npt, record R002, gives the smallest step STEP_MIN = " +
+          " does not advance the model time; control file zv_con.npt, record R002, gives the smallest step "
+          "STEP_MIN = " +
           number_text(r.STEP_MIN) + " s, which must be above 0");
 }
 
@@ -47,13 +48,14 @@ PassInterval remember_interval(const Model& m) {
               std::to_string(r.STEP_MAX.size()) + ")");
     const PassInterval interval{r.STEP_FRACTION(i), r.STEP_MAX(i)};
     if (!(interval.fraction > 0.0 && interval.fraction <= 1.0))
-        fatal("control file zv_con.npt, record R005: the safety fraction STEP_FRACTION of step interval " + std::to_string(i) + " is " +
-              number_text(interval.fraction) + "; it must lie above 0 and at most 1");
+        fatal("control file zv_con.npt, record R005: the safety fraction STEP_FRACTION of step interval " +
+              std::to_string(i) + " is " + number_text(interval.fraction) + "; it must lie above 0 and at most 1");
     if (!(interval.step_max > 0.0 && std::isfinite(interval.step_max)))
-        fatal("control file zv_con.npt, record R004: the largest step STEP_MAX of step interval " + std::to_string(i) + " is " +
-              number_text(interval.step_max) + " s; it must be above 0");
+        fatal("control file zv_con.npt, record R004: the largest step STEP_MAX of step interval " +
+              std::to_string(i) + " is " + number_text(interval.step_max) + " s; it must be above 0");
     if (!(r.STEP_MIN >= 0.0 && std::isfinite(r.STEP_MIN)))
-        fatal("control file zv_con.npt, record R002: the smallest step STEP_MIN is " + number_text(r.STEP_MIN) + " s; it must be 0 or more");
+        fatal("control file zv_con.npt, record R002: the smallest step STEP_MIN is " + number_text(r.STEP_MIN) +
+              " s; it must be 0 or more");
     return interval;
 }
 

@@ -432,7 +432,11 @@ Outcome classify(int status, bool timed_out, const fs::path& dir, const Case& c,
         console.find("UndefinedBehaviorSanitizer") != std::string::npos) {
         const std::size_t at = console.find("==ERROR");
         const std::size_t ub = console.find("runtime error:");
-        const std::size_t from = at != std::string::npos ? at : (ub != std::string::npos ? console.rfind('\n', ub) + 1 : 0);
+        std::size_t from = 0;
+        if (at != std::string::npos)
+            from = at;
+        else if (ub != std::string::npos)
+            from = console.rfind('\n', ub) + 1;
         return {"sanitizer", first_lines(console.substr(from), 3)};
     }
     if (WIFSIGNALED(status)) return {"crash", "signal " + std::to_string(WTERMSIG(status))};
@@ -473,8 +477,12 @@ void copy_case(const fs::path& from, const fs::path& to) {
         if (e.is_regular_file()) fs::copy_file(e.path(), to / e.path().filename());
 }
 
+std::chrono::steady_clock::duration seconds_of(double s) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
+}
+
 int wait_for(pid_t pid, double timeout, bool& timed_out) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeout));
+    const auto deadline = std::chrono::steady_clock::now() + seconds_of(timeout);
     timed_out = false;
     int status = 0;
     for (;;) {
@@ -575,9 +583,10 @@ int main(int argc, char** argv) {
         if (!read.empty()) c.files = read;  // none seen read: the access times are not kept
         const Outcome out = classify(status, timed_out, check, c, Mutant{k, "-", "none"});
         if (!out.kind.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::cerr << "zv_fuzz: the unmutated case " << from << " does not run cleanly ("
-                      << (out.kind.empty() ? "exit " + std::to_string(WEXITSTATUS(status)) : out.kind + ": " + out.detail)
-                      << "); see " << check << "\n";
+            const std::string why =
+                out.kind.empty() ? "exit " + std::to_string(WEXITSTATUS(status)) : out.kind + ": " + out.detail;
+            std::cerr << "zv_fuzz: the unmutated case " << from << " does not run cleanly (" << why << "); see "
+                      << check << "\n";
             return 2;
         }
         fs::remove_all(check);
@@ -615,7 +624,7 @@ int main(int argc, char** argv) {
             copy_case(cases[drawn_case(o.seed, r.mutant, cases.size())].base, r.dir);
             r.what = mutate(o.seed, r.mutant, cases, r.dir);
             r.pid = start_zv(o.zv, r.dir);
-            r.deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(o.timeout));
+            r.deadline = std::chrono::steady_clock::now() + seconds_of(o.timeout);
             running.push_back(std::move(r));
         }
         bool reaped = false;
@@ -638,9 +647,9 @@ int main(int argc, char** argv) {
                 const bool finding = o.strict || out.kind != "model-stop";
                 if (finding) ++findings;
                 ++by_kind[out.kind];
-                std::cout << (finding ? "FINDING " : "REPORT ") << out.kind << " seed " << o.seed << " mutant " << r.mutant << ": case "
-                          << r.what.case_index + 1 << " " << r.what.file << ", " << r.what.change << "\n    "
-                          << out.detail << "\n"
+                std::cout << (finding ? "FINDING " : "REPORT ") << out.kind << " seed " << o.seed << " mutant "
+                          << r.mutant << ": case " << r.what.case_index + 1 << " " << r.what.file << ", "
+                          << r.what.change << "\n    " << out.detail << "\n"
                           << std::flush;
             }
             fs::remove_all(r.dir);
