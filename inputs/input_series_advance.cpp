@@ -89,8 +89,8 @@ void advance_tributary(Model& m, std::int32_t jt, double& next_input_day) {
         jday, s.TTR_NEXT_DAY(jt), &s.TTR_OLD_DAY(jt),
         [&] { b.TTR(jt) = s.TTR_OLD(jt) = s.TTR_NEXT(jt); },
         [&] {
-            input_series::read_one_value(m, s.TTR_UNIT(jt), kLater, s.TTR_NEXT_DAY(jt),
-                                         s.TTR_NEXT(jt));
+            input_series::read_temperature(m, s.TTR_UNIT(jt), kLater, s.TTR_NEXT_DAY(jt),
+                                           s.TTR_NEXT(jt));
         });
     take_part(next_input_day, s.TTR_NEXT_DAY(jt));
 
@@ -107,16 +107,23 @@ void advance_tributary(Model& m, std::int32_t jt, double& next_input_day) {
     }
 }
 
-// A one-value series of a branch with a value in force and a day in force.
+// A one-value series of a branch with a value in force and a day in force;
+// a temperature series has its values checked as they are read.
 void advance_one_value(Model& m, std::int32_t unit, double& next_day, double& old_day,
-                       double& next, double& current, double* old, double& next_input_day) {
+                       double& next, double& current, double* old, double& next_input_day,
+                       bool temperature = false) {
     advance(
         m.run.JDAY, next_day, &old_day,
         [&] {
             current = next;
             if (old) *old = next;
         },
-        [&] { input_series::read_one_value(m, unit, kLater, next_day, next); });
+        [&] {
+            if (temperature)
+                input_series::read_temperature(m, unit, kLater, next_day, next);
+            else
+                input_series::read_one_value(m, unit, kLater, next_day, next);
+        });
     take_part(next_input_day, next_day);
 }
 
@@ -155,8 +162,8 @@ void advance_head(Model& m, std::int32_t jb, std::int32_t kb, std::int32_t el_un
                 t_current(k, jb) = t_old(k, jb) = t_next(k, jb);
         },
         [&] {
-            input_series::read_wrapped(m, t_unit, kLater, t_next_day,
-                                       kb >= 2 ? &t_next(2, jb) : nullptr, kb - 1);
+            input_series::read_temperatures(m, t_unit, kLater, t_next_day,
+                                            kb >= 2 ? &t_next(2, jb) : nullptr, kb - 1);
         });
     take_part(next_input_day, t_next_day);
 
@@ -189,7 +196,7 @@ void advance_branch(Model& m, std::int32_t jw, std::int32_t jb, double& next_inp
         advance_one_value(m, s.QIN_UNIT(jb), s.QIN_NEXT_DAY(jb), s.QIN_OLD_DAY(jb),
                           s.QIN_NEXT(jb), b.QIN_INPUT(jb), &s.QIN_OLD(jb), next_input_day);
         advance_one_value(m, s.TIN_UNIT(jb), s.TIN_NEXT_DAY(jb), s.TIN_OLD_DAY(jb),
-                          s.TIN_NEXT(jb), b.TIN_INPUT(jb), &s.TIN_OLD(jb), next_input_day);
+                          s.TIN_NEXT(jb), b.TIN_INPUT(jb), &s.TIN_OLD(jb), next_input_day, true);
         if (s.CIN_FILE_ON(jb)) {
             View<double, 2> old = s.CIN_OLD;
             advance_concentrations(m, s.CIN_UNIT(jb), s.CIN_NEXT_DAY(jb), s.CIN_OLD_DAY(jb),
@@ -214,7 +221,7 @@ void advance_branch(Model& m, std::int32_t jw, std::int32_t jb, double& next_inp
         advance_one_value(m, s.QDTR_UNIT(jb), s.QDTR_NEXT_DAY(jb), s.QDTR_OLD_DAY(jb),
                           s.QDTR_NEXT(jb), b.QDTR(jb), &s.QDTR_OLD(jb), next_input_day);
         advance_one_value(m, s.TDTR_UNIT(jb), s.TDTR_NEXT_DAY(jb), s.TDTR_OLD_DAY(jb),
-                          s.TDTR_NEXT(jb), b.TDTR(jb), &s.TDTR_OLD(jb), next_input_day);
+                          s.TDTR_NEXT(jb), b.TDTR(jb), &s.TDTR_OLD(jb), next_input_day, true);
         if (s.CDT_FILE_ON(jb)) {
             View<double, 2> old = s.CDT_OLD;
             advance_concentrations(m, s.CDT_UNIT(jb), s.CDT_NEXT_DAY(jb), s.CDT_OLD_DAY(jb),
@@ -227,7 +234,7 @@ void advance_branch(Model& m, std::int32_t jw, std::int32_t jb, double& next_inp
         advance_one_value(m, s.QPR_UNIT(jb), s.QPR_NEXT_DAY(jb), s.QPR_OLD_DAY(jb),
                           s.QPR_NEXT(jb), b.QPR(jb), nullptr, next_input_day);
         advance_one_value(m, s.TPR_UNIT(jb), s.TPR_NEXT_DAY(jb), s.TPR_OLD_DAY(jb),
-                          s.TPR_NEXT(jb), b.TPR(jb), nullptr, next_input_day);
+                          s.TPR_NEXT(jb), b.TPR(jb), nullptr, next_input_day, true);
         if (s.CPR_FILE_ON(jb))
             advance_concentrations(m, s.CPR_UNIT(jb), s.CPR_NEXT_DAY(jb), s.CPR_OLD_DAY(jb),
                                    b.CPR, nullptr, s.CPR_NEXT, b.CPR_LIST, b.CPR_COUNT(jb), jb,

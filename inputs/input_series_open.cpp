@@ -183,7 +183,7 @@ void open_withdrawals(Model& m, UnitCounter& units) {
 void read_tributary_records(Model& m, std::int32_t jt, RecordNeed need) {
     InputSeriesStorage& s = m.inputs;
     input_series::read_one_value(m, s.QTR_UNIT(jt), need, s.QTR_NEXT_DAY(jt), s.QTR_NEXT(jt));
-    input_series::read_one_value(m, s.TTR_UNIT(jt), need, s.TTR_NEXT_DAY(jt), s.TTR_NEXT(jt));
+    input_series::read_temperature(m, s.TTR_UNIT(jt), need, s.TTR_NEXT_DAY(jt), s.TTR_NEXT(jt));
     if (s.CTR_FILE_ON(jt))
         input_series::read_concentrations(m, s.CTR_UNIT(jt), need, s.CTR_NEXT_DAY(jt),
                                           s.CTR_NEXT.view(), m.bnd.CTR_LIST.view(),
@@ -220,7 +220,7 @@ void open_tributaries(Model& m, UnitCounter& units) {
 void read_inflow_records(Model& m, std::int32_t jb, RecordNeed need) {
     InputSeriesStorage& s = m.inputs;
     input_series::read_one_value(m, s.QIN_UNIT(jb), need, s.QIN_NEXT_DAY(jb), s.QIN_NEXT(jb));
-    input_series::read_one_value(m, s.TIN_UNIT(jb), need, s.TIN_NEXT_DAY(jb), s.TIN_NEXT(jb));
+    input_series::read_temperature(m, s.TIN_UNIT(jb), need, s.TIN_NEXT_DAY(jb), s.TIN_NEXT(jb));
     if (s.CIN_FILE_ON(jb))
         input_series::read_concentrations(m, s.CIN_UNIT(jb), need, s.CIN_NEXT_DAY(jb),
                                           s.CIN_NEXT.view(), m.bnd.CIN_LIST.view(),
@@ -267,7 +267,7 @@ void open_structures(Model& m, UnitCounter& units, std::int32_t jb) {
 void read_precipitation_records(Model& m, std::int32_t jb, RecordNeed need) {
     InputSeriesStorage& s = m.inputs;
     input_series::read_one_value(m, s.QPR_UNIT(jb), need, s.QPR_NEXT_DAY(jb), s.QPR_NEXT(jb));
-    input_series::read_one_value(m, s.TPR_UNIT(jb), need, s.TPR_NEXT_DAY(jb), s.TPR_NEXT(jb));
+    input_series::read_temperature(m, s.TPR_UNIT(jb), need, s.TPR_NEXT_DAY(jb), s.TPR_NEXT(jb));
     if (s.CPR_FILE_ON(jb))
         input_series::read_concentrations(m, s.CPR_UNIT(jb), need, s.CPR_NEXT_DAY(jb),
                                           s.CPR_NEXT.view(), m.bnd.CPR_LIST.view(),
@@ -298,7 +298,7 @@ void open_precipitation(Model& m, UnitCounter& units, std::int32_t jb) {
 void read_distributed_records(Model& m, std::int32_t jb, RecordNeed need) {
     InputSeriesStorage& s = m.inputs;
     input_series::read_one_value(m, s.QDTR_UNIT(jb), need, s.QDTR_NEXT_DAY(jb), s.QDTR_NEXT(jb));
-    input_series::read_one_value(m, s.TDTR_UNIT(jb), need, s.TDTR_NEXT_DAY(jb), s.TDTR_NEXT(jb));
+    input_series::read_temperature(m, s.TDTR_UNIT(jb), need, s.TDTR_NEXT_DAY(jb), s.TDTR_NEXT(jb));
     if (s.CDT_FILE_ON(jb))
         input_series::read_concentrations(m, s.CDT_UNIT(jb), need, s.CDT_NEXT_DAY(jb),
                                           s.CDT_NEXT.view(), m.bnd.CDT_LIST.view(),
@@ -352,8 +352,8 @@ struct HeadSeries {
 
 void read_head_records(Model& m, HeadSeries& h, std::int32_t jb, RecordNeed need) {
     input_series::read_one_value(m, h.el_unit, need, h.el_next_day, h.el_next);
-    input_series::read_wrapped(m, h.t_unit, need, h.t_next_day,
-                               h.kb >= 2 ? &h.t_next(2, jb) : nullptr, h.kb - 1);
+    input_series::read_temperatures(m, h.t_unit, need, h.t_next_day,
+                                    h.kb >= 2 ? &h.t_next(2, jb) : nullptr, h.kb - 1);
     if (m.opt.CONSTITUENTS_ON)
         input_series::read_head_concentrations(m, h.c_unit, need, h.c_next_day, h.c_next, jb,
                                                h.kb);

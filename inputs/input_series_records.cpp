@@ -116,6 +116,18 @@ void read_wrapped(Model& m, std::int32_t unit, RecordNeed need, double& day, dou
         io::read(m.units, unit, kWrapped, {io::ref(day)});
 }
 
+void read_temperature(Model& m, std::int32_t unit, RecordNeed need, double& day, double& value) {
+    read_one_value(m, unit, need, day, value);
+    if (!plausible_temperature(value))
+        io::refuse_field(m.units.get(unit), m.units.get(unit).record_number(), 9, 8, kTemperatureExpected, value);
+}
+
+void read_temperatures(Model& m, std::int32_t unit, RecordNeed need, double& day, double* first,
+                       std::int32_t count) {
+    read_wrapped(m, unit, need, day, first, count);
+    if (count > 0) check_wrapped(m, unit, first, count, plausible_temperature, kTemperatureExpected);
+}
+
 void read_concentrations(Model& m, std::int32_t unit, RecordNeed need, double& day,
                          View<double, 2> next, const View<const std::int32_t, 2>& list,
                          std::int32_t count, std::int32_t column) {
@@ -175,6 +187,10 @@ void read_meteorology_record(Model& m, std::int32_t jw, RecordNeed need) {
                                           expected, v);
     };
     const auto check_record = [&]() {
+        for (const auto& [t, field] : {std::pair{s.TAIR_NEXT(jw), 2}, std::pair{s.TDEW_NEXT(jw), 3}})
+            if (!plausible_temperature(t))
+                io::refuse_field(m.units.get(unit), m.units.get(unit).record_number(), 8 * (field - 1) + 1, 8,
+                                 kTemperatureExpected, t);
         refuse_below_zero(s.WIND_SPEED_NEXT(jw), 4, "expected a wind speed of 0 m/s or more");
         refuse_below_zero(s.CLOUD_NEXT(jw), 6, "expected a cloud cover of 0 or more");
     };

@@ -63,6 +63,17 @@ void read_one_value(Model& m, std::int32_t unit, RecordNeed need, double& day, d
 void read_wrapped(Model& m, std::int32_t unit, RecordNeed need, double& day, double* first,
                   std::int32_t count);
 
+// The same for temperatures (C): a value colder than absolute zero or
+// hotter than 1000 C stops the run with the file, line and columns. No
+// water or air that the model describes comes near either bound: they
+// catch slips such as -999 for 9.99, not unusual weather.
+inline constexpr double kAbsoluteZero = -273.15, kHottest = 1000.0;
+inline bool plausible_temperature(double t) { return t > kAbsoluteZero && t <= kHottest; }
+inline constexpr const char* kTemperatureExpected = "expected a temperature above -273.15 and at most 1000 C";
+void read_temperature(Model& m, std::int32_t unit, RecordNeed need, double& day, double& value);
+void read_temperatures(Model& m, std::int32_t unit, RecordNeed need, double& day, double* first,
+                       std::int32_t count);
+
 // One concentration record: the day and count values on one line, value k
 // put at constituent list(k, column) of next(., column); constituents with
 // the short name "AGE" take no value.

@@ -100,7 +100,14 @@ TEST(InitialFields, TemperatureIsUniformFromTheVerticalOrTheLongitudinalProfileO
     for (int jw = 1; jw <= 4; ++jw) m.init.WB_INITIAL_TEMPERATURE(jw) = code[jw - 1];
     zv::form_initial_condition_switches(m);
     b.vertical_file(2, {block(7, 3, 12)});
-    b.longitudinal_file(3, {block(b.first(3), 3, 12), block(b.last(3), 3, 5)});
+    // Segment i's temperatures 50 i + k, distinct and below the 1000 C
+    // that the reader takes at most.
+    const auto segment_block = [](int i, int from, int to) {
+        std::vector<double> v;
+        for (int k = from; k <= to; ++k) v.push_back(50.0 * i + k);
+        return v;
+    };
+    b.longitudinal_file(3, {segment_block(b.first(3), 3, 12), segment_block(b.last(3), 3, 5)});
     zv::INITIAL_PROFILES(m);
 
     const zv::DensityTerms pure;
@@ -113,7 +120,7 @@ TEST(InitialFields, TemperatureIsUniformFromTheVerticalOrTheLongitudinalProfileO
                 double want = 0.0;
                 if (active && jw == 1) want = 12.5;
                 if (active && jw == 2) want = 700.0 + k;
-                if (active && jw == 3) want = 100.0 * i + k;
+                if (active && jw == 3) want = 50.0 * i + k;
                 EXPECT_EQ(m.heat.T2(k, i), want) << k << "," << i;
                 EXPECT_EQ(m.hyd.T_HEAT(k, i), want) << k << "," << i;
                 EXPECT_EQ(m.hyd.RHO(k, i), active ? zv::water_density(want, 0.0, 0.0, pure) : 0.0)
@@ -318,6 +325,42 @@ TEST(InitialFields, AProfileFileEndingInsideABlockStopsTheRunNamingIt) {
               std::string::npos)
         << msg;
     EXPECT_NE(msg.find(b.dir.file("vpr1.npt")), std::string::npos) << msg;
+}
+
+// A temperature of a profile file that no water can have (colder than
+// absolute zero, hotter than 1000 C) stops the run naming the file, the
+// block, the line and the columns; until then it ran into the
+// unstable-surface report.
+TEST(InitialFields, AProfileTemperatureNoWaterCanHaveStopsTheRun) {
+    for (const bool vertical : {true, false}) {
+        for (const double t : {-300.0, 1200.0}) {
+            SCOPED_TRACE(std::string(vertical ? "vertical " : "longitudinal ") + std::to_string(t));
+            Basin b(1, 6, 2, {4, 3});
+            Model& m = *b.m;
+            m.init.WB_INITIAL_TEMPERATURE(1) = vertical ? -1.0 : -2.0;
+            zv::form_initial_condition_switches(m);
+            const std::vector<double> values = {10.0, t, 12.0};
+            if (vertical)
+                b.vertical_file(1, {values});
+            else
+                b.longitudinal_file(1, {values, values});
+            std::string msg;
+            try {
+                zv::INITIAL_PROFILES(m);
+            } catch (const zv::FatalError& e) {
+                msg = e.what();
+            }
+            const std::string file = b.dir.file(vertical ? "vpr1.npt" : "lpr1.npt");
+            EXPECT_NE(msg.find(vertical ? "vertical-profile file of waterbody 1, temperature block"
+                                        : "longitudinal-profile file of waterbody 1, temperature block of segment 2"),
+                      std::string::npos)
+                << msg;
+            EXPECT_NE(msg.find("file \"" + file + "\", line 4, columns 17-24: expected a temperature above "
+                               "-273.15 and at most 1000 C"),
+                      std::string::npos)
+                << msg;
+        }
+    }
 }
 
 TEST(InitialFields, StartValuesOfTheStepping) {

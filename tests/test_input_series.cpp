@@ -187,8 +187,8 @@ struct AllKinds {
         one(b.PR_FILE(2), "pre2.npt", 900, 1);
         one(b.PR_T_FILE(2), "tpr2.npt", 910, 1);
         conc(b.PR_C_FILE(2), "cpr2.npt", 920, 1);
-        head(b.ELUH_FILE(2), b.UP_HEAD_T_FILE(2), b.UP_HEAD_C_FILE(2), "uh", 1000);
-        head(b.ELDH_FILE(2), b.DOWN_HEAD_T_FILE(2), b.DOWN_HEAD_C_FILE(2), "dh", 2000);
+        head(b.ELUH_FILE(2), b.UP_HEAD_T_FILE(2), b.UP_HEAD_C_FILE(2), "uh", 1000, 940);
+        head(b.ELDH_FILE(2), b.DOWN_HEAD_T_FILE(2), b.DOWN_HEAD_C_FILE(2), "dh", 2000, 960);
         set_name(dir, b.QSTR_FILE(3), "qot3.npt");
         zv::test::write_structure_file(dir.file("qot3.npt"), records(3000, 2, 2));
         set_name(dir, b.GATE_FILE, "gate.npt");
@@ -204,13 +204,14 @@ struct AllKinds {
         set_name(dir, field, name);
         zv::test::write_concentration_file(dir.file(name), records(base, 2, n));
     }
-    // Elevation, profile of layers 2..11 and one record per active
+    // Elevation, profile of layers 2..11 (temperatures, from t_base: below
+    // 1000, the hottest the reader takes) and one record per active
     // constituent and date (constituent 1 at base + 100, 5 at base + 200).
     void head(zv::Text<72>& el, zv::Text<72>& t, zv::Text<72>& c, const std::string& tag,
-              double base) {
+              double base, double t_base) {
         one(el, "el" + tag + ".npt", base, 1);
         set_name(dir, t, "t" + tag + ".npt");
-        zv::test::write_head_profile_file(dir.file("t" + tag + ".npt"), records(base + 50, 2, 10));
+        zv::test::write_head_profile_file(dir.file("t" + tag + ".npt"), records(t_base, 2, 10));
         set_name(dir, c, "c" + tag + ".npt");
         const auto c1 = records(base + 100, 2, 10), c5 = records(base + 200, 2, 10);
         zv::test::write_head_concentration_file(dir.file("c" + tag + ".npt"),
@@ -324,15 +325,15 @@ TEST(InputSeriesOpen, TheFirstRecordIsInForceAndTheSecondReadAhead) {
 
     // Heads: layers 2..11 of the end segments.
     EXPECT_EQ(b.ELUH(2), value(1000, 1, 1));
-    EXPECT_EQ(b.TUH(2, 2), value(1050, 1, 1));
-    EXPECT_EQ(b.TUH(11, 2), value(1050, 1, 10));
-    EXPECT_EQ(s.TUH_NEXT(11, 2), value(1050, 2, 10));
+    EXPECT_EQ(b.TUH(2, 2), value(940, 1, 1));
+    EXPECT_EQ(b.TUH(11, 2), value(940, 1, 10));
+    EXPECT_EQ(s.TUH_NEXT(11, 2), value(940, 2, 10));
     EXPECT_EQ(b.CUH(2, 1, 2), value(1100, 1, 1));
     EXPECT_EQ(b.CUH(11, 5, 2), value(1200, 1, 10));
     EXPECT_EQ(s.CUH_NEXT(11, 5, 2), value(1200, 2, 10));
     EXPECT_EQ(s.CUH_NEXT_DAY(2), 2.0);
     EXPECT_EQ(b.ELDH(2), value(2000, 1, 1));
-    EXPECT_EQ(b.TDH(6, 2), value(2050, 1, 5));
+    EXPECT_EQ(b.TDH(6, 2), value(960, 1, 5));
     EXPECT_EQ(b.CDH(3, 5, 2), value(2200, 1, 2));
 
     EXPECT_EQ(e.QSTR(1, 3), value(3000, 1, 1));

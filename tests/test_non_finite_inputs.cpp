@@ -114,6 +114,9 @@ TEST(OutOfRangeInputs, TheReaderRefusesThemNamingFileLineAndColumns) {
         {"wsc.npt", 5, 17, "-0.5", "expected a wind-sheltering coefficient of 0 or more"},
         {"met_wb1.npt", 4, 25, "-1.0", "expected a wind speed of 0 m/s or more"},
         {"met_wb1.npt", 5, 41, "-1.0", "expected a cloud cover of 0 or more"},
+        {"met_wb1.npt", 4, 9, "-999.0", "expected a temperature above -273.15 and at most 1000 C"},
+        {"met_wb1.npt", 5, 17, "99999.0", "expected a temperature above -273.15 and at most 1000 C"},
+        {"tin_br1.npt", 5, 9, "-999.0", "expected a temperature above -273.15 and at most 1000 C"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " line " + std::to_string(c.line) + " " + c.word);

@@ -11,6 +11,7 @@
 #include "hydraulics/water_density_model.h"
 #include "inputs/calendar.h"
 #include "inputs/input_series.h"
+#include "inputs/input_series_records.h"
 
 namespace zv {
 
@@ -33,6 +34,23 @@ void read_block(FileUnits& units, std::int32_t unit, double* first, std::int32_t
             io::read(units, unit, kProfileBlock, {});
     } catch (const FatalError& e) {
         throw FatalError("reading " + what + ": " + e.what(), e.status());
+    }
+}
+
+// Refuses a temperature of the block just read that no water can have: value
+// k (from 0) of `count` stood on line first + k / 9 of the block's data
+// lines, in columns 8 (k % 9) + 9 to 8 (k % 9) + 16.
+void check_temperature_block(FileUnits& units, std::int32_t unit, const double* first, std::int32_t count,
+                             const std::string& what) {
+    const UnitFile& f = units.get(unit);
+    const long line = f.record_number() - (count - 1) / 9;
+    for (std::int32_t k = 0; k < count; ++k) {
+        if (input_series::plausible_temperature(first[k])) continue;
+        try {
+            io::refuse_field(f, line + k / 9, 8 * (k % 9) + 9, 8, input_series::kTemperatureExpected, first[k]);
+        } catch (const FatalError& e) {
+            throw FatalError("reading " + what + ": " + e.what(), e.status());
+        }
     }
 }
 
@@ -65,9 +83,10 @@ void read_vertical_profiles(Model& m, std::int32_t jw, std::int32_t kt) {
         return count > 0 ? &array(kt, rest...) : nullptr;
     };
 
-    if (in.WB_VERTICAL_TEMPERATURE(jw))
-        read_block(m.units, unit, at(in.WB_VERTICAL_PROFILE, jw), count,
-                   file + ", temperature block");
+    if (in.WB_VERTICAL_TEMPERATURE(jw)) {
+        read_block(m.units, unit, at(in.WB_VERTICAL_PROFILE, jw), count, file + ", temperature block");
+        check_temperature_block(m.units, unit, at(in.WB_VERTICAL_PROFILE, jw), count, file + ", temperature block");
+    }
     if (!m.opt.CONSTITUENTS_ON) return;
     for (std::int32_t jc = 1; jc <= m.dim.NCONSTITUENT; ++jc)
         if (in.CONST_VERTICAL(jc, jw))
@@ -120,8 +139,13 @@ void fill_temperature(Model& m, std::int32_t jw, std::int32_t kt) {
     HeatExchange& h = m.heat;
     for (std::int32_t jb = g.WB_FIRST_BRANCH(jw); jb <= g.WB_LAST_BRANCH(jw); ++jb)
         for (std::int32_t i = g.CUS(jb); i <= g.BR_LAST_SEG(jb); ++i) {
-            if (in.WB_LONGITUDINAL_TEMPERATURE(jw))
+            if (in.WB_LONGITUDINAL_TEMPERATURE(jw)) {
                 read_segment_block(m.units, m, jw, kt, i, &h.T2(kt, i), "temperature");
+                check_temperature_block(m.units, m.out.LONGITUDINAL_PROFILE_UNITS(jw), &h.T2(kt, i),
+                                        g.BOTTOM_LAYER(i) - kt + 1,
+                                        longitudinal_file_of(jw) + ", temperature block of segment " +
+                                            std::to_string(i));
+            }
             for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(i); ++k) {
                 if (in.WB_UNIFORM_TEMPERATURE(jw)) h.T2(k, i) = in.WB_INITIAL_TEMPERATURE(jw);
                 if (in.WB_VERTICAL_TEMPERATURE(jw)) h.T2(k, i) = in.WB_VERTICAL_PROFILE(k, jw);
