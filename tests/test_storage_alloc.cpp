@@ -160,6 +160,32 @@ TEST(StorageAllocation, CountsTooLargeEndTheRunBeforeAnyArrayIsAllocated) {
     EXPECT_FALSE(m.run.WB_ELAPSED_SEC.allocated());
 }
 
+// Arrays each within the limit of one array but together beyond the
+// machine's memory end the run before any is allocated, naming the counts;
+// allocated, they were killed once filled. The storage that exactly fits
+// is taken.
+TEST(StorageAllocation, StorageBeyondTheMemoryEndsTheRun) {
+    auto m = model_with(2, 3, 20, 12, 1, 1, 1, 1);
+    std::string msg;
+    try {
+        zv::check_model_storage(*m, 1000);
+    } catch (const zv::FatalError& e) {
+        msg = e.what();
+    }
+    const std::string ask = "control file zv_con.npt: the dimension records ask for ";
+    ASSERT_EQ(msg.rfind(ask, 0), 0u) << msg;
+    EXPECT_NE(msg.find("bytes of model storage, more than the 1000 bytes of memory of this machine (NWBODY 2, "
+                       "NBRANCH 3, NSEGMENT 20, NLAYER 12, NCONSTITUENT "),
+              std::string::npos)
+        << msg;
+    const std::uint64_t asked = std::stoull(msg.substr(ask.size()));
+    // At least the 20 x 12 reals of one cell array.
+    EXPECT_GT(asked, 20u * 12u * 8u);
+    EXPECT_NO_THROW(zv::check_model_storage(*m, asked));
+    EXPECT_THROW(zv::check_model_storage(*m, asked - 1), zv::FatalError);
+    EXPECT_NO_THROW(zv::check_model_storage(*m, 0));  // the memory unknown: no limit
+}
+
 TEST(StorageAllocation, TheLastByteThatFitsIsAllowed) {
     // 2^29 - 1 reals of 8 bytes fit in 32 bits; 2^29 do not.
     zv::Array<double, 1> a;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/core/fatal.h"
+#include "driver/core/platform_memory.h"
 #include "driver/state/model.h"
 #include "driver/state/views.h"
 
@@ -988,11 +989,26 @@ void allocate_all(StorageAllocator& a, Model& m) {
 
 }  // namespace
 
-void allocate_model_storage(Model& m) {
-    // Check every size first, so that counts that are too large end the run
-    // before any array takes memory.
+void check_model_storage(Model& m, std::uint64_t memory) {
     StorageAllocator check(StorageAllocator::Mode::Check);
     allocate_all(check, m);
+    if (memory > 0 && check.total_bytes() > memory) {
+        const Dimensions& d = m.dim;
+        fatal("control file zv_con.npt: the dimension records ask for " + std::to_string(check.total_bytes()) +
+              " bytes of model storage, more than the " + std::to_string(memory) +
+              " bytes of memory of this machine (NWBODY " + std::to_string(d.NWBODY) + ", NBRANCH " +
+              std::to_string(d.NBRANCH) + ", NSEGMENT " + std::to_string(d.NSEGMENT) + ", NLAYER " +
+              std::to_string(d.NLAYER) + ", NCONSTITUENT " + std::to_string(d.NCONSTITUENT) + ", NDATEMAX " +
+              std::to_string(d.NDATEMAX) + ")");
+    }
+}
+
+void allocate_model_storage(Model& m) {
+    // Check every size first, so that counts that are too large end the run
+    // before any array takes memory. Nor may the arrays together take more
+    // than the machine's memory: the allocation would seem to succeed and
+    // the run be killed once the arrays are filled.
+    check_model_storage(m, physical_memory_bytes());
     StorageAllocator alloc;
     allocate_all(alloc, m);
     set_named_views(m);

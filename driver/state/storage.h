@@ -54,8 +54,14 @@ public:
         static_assert(sizeof...(E) == R, "one extent per dimension");
         const Extent ext[] = {extents...};
         check(name, ext, R, element_bytes<T>());
+        std::uint64_t bytes = element_bytes<T>();
+        for (int d = 0; d < R; ++d) bytes *= static_cast<std::uint64_t>(ext[d].extent());
+        total_bytes_ += bytes;  // each array below 4 GiB: no overflow
         if (mode_ == Mode::Allocate) a.allocate(static_cast<int>(extents.extent())...);
     }
+
+    // Bytes of every array checked or allocated so far.
+    std::uint64_t total_bytes() const { return total_bytes_; }
 
     // Bytes of one element as the size rule counts them: a logical is 32 bits.
     template <class T>
@@ -66,12 +72,18 @@ public:
 private:
     static void check(const char* name, const Extent* ext, int rank, std::size_t element_size);
     Mode mode_;
+    std::uint64_t total_bytes_ = 0;
 };
 
 // Step 8 of the start-up: every model array (the title lines, the unit
 // tables of the output files and the enlarged structure arrays apart), then
 // the named views. The counts must be final.
 void allocate_model_storage(Model& m);
+
+// The size checks of allocate_model_storage without allocating: every array
+// within the size limit of one array, and all of them together within
+// `memory` bytes (0: no limit). Ends the run naming the counts.
+void check_model_storage(Model& m, std::uint64_t memory);
 
 // The structure x branch arrays of the time step, sized by the enlarged
 // NSTRUCTURE, and the layer flows of the outlet distribution; called by the
