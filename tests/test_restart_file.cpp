@@ -22,9 +22,13 @@
 #include "driver/core/fatal.h"
 #include "driver/outputs/restart_file.h"
 #include "driver/startup/startup.h"
+#include "driver/step/time_loop.h"
 #include "driver/state/model.h"
 #include "fatal_message.h"
+#include "heat_decks.h"
+#include "quality_decks.h"
 #include "input_file_writers.h"
+#include "model_state_diff.h"
 #include "series_file_writers.h"
 #include "temp_dir.h"
 
@@ -35,6 +39,7 @@ using test::fatal_message;
 
 struct Dims {
     int nwbody, nbranch, nsegment, nlayer, ngeneric;
+    int nfamp = 0, nepiphyton = 0;  // culverts, epiphyton groups
 };
 
 void allocate(Model& m, const Dims& d) {
@@ -43,6 +48,8 @@ void allocate(Model& m, const Dims& d) {
     m.dim.NSEGMENT = d.nsegment;
     m.dim.NLAYER = d.nlayer;
     m.dim.NGENERIC = d.ngeneric;
+    m.dim.NFAMP = d.nfamp;
+    m.dim.NEPIPHYTON = d.nepiphyton;
     m.dim.NDATEMAX = 3;
     prepare_storage(m);
 }
@@ -112,6 +119,21 @@ Items restart_items(Model& m) {
     I(flat(m.grid.SEG_SURFACE_LAYER.view()));
     I(flat(h.SEG_SURFACE_LAYER_SAVED.view()));
     it.logicals.push_back(flat(m.heat.ICE_COVER.view()));
+    // What the records carry at their ends.
+    R(flat(b.PERCENT_VOLUME_ERROR.view()));
+    it.logicals.push_back(one(r.SEASON_FLAG));
+    HydraulicElements& e = m.elem;
+    for (auto* a : {&e.CULVERT_LAST_FLOW, &e.CULVERT_LAST_SUBSTEP, &m.culvert.CULVERT_MAX_SPEED})
+        R(flat(a->view()));
+    for (auto* a : {&e.CULVERT_DEPTH, &e.CULVERT_DEPTH_OLD, &e.CULVERT_VELOCITY, &e.CULVERT_VELOCITY_OLD})
+        R(flat(a->view()));
+    it.logicals.push_back(flat(m.culvert.CULVERT_FIRST.view()));
+    it.logicals.push_back(flat(m.culvert.CULVERT_DRY.view()));
+    it.logicals.push_back(one(m.culvert_solver.CULVERT_WARN_OPEN_DUE));
+    for (auto* a : {&o.DAILY_MAX_SURFACE_T, &o.DAILY_MAX_VOLUME_T, &o.DAILY_MAX_FLOW_T}) R(flat(a->view()));
+    R(flat(h.RHO));
+    for (auto* a : {&m.con.EPIPHYTON, &m.con.EPI_AREA, &m.con.DERIVED}) R(flat(a->view()));
+    R(flat(m.con.SEDIMENT.view()));
     return it;
 }
 
@@ -180,11 +202,12 @@ void expect_same_state(Model& a, Model& b) {
                 << "integer item " << j << " element " << e + 1;
     for (std::size_t j = 0; j < x.logicals.size(); ++j)
         for (std::size_t e = 0; e < x.logicals[j].size(); ++e)
-            EXPECT_EQ(x.logicals[j].data()[e], y.logicals[j].data()[e]) << "ice cover " << e + 1;
+            EXPECT_EQ(x.logicals[j].data()[e], y.logicals[j].data()[e])
+                << "logical item " << j << " element " << e + 1;
     EXPECT_EQ(differing, 0u);
 }
 
-constexpr Dims kDims{2, 3, 11, 6, 1};
+constexpr Dims kDims{2, 3, 11, 6, 1, 2, 2};
 
 void write_file(Model& m, const std::string& path) {
     m.units.open(RESTART_OUT_UNIT, path, OpenStatus::Unknown);
@@ -206,19 +229,20 @@ TEST(RestartRecords, ValueCountsFollowTheDimensions) {
         Model m;
         allocate(m, d);
         const std::int64_t wb = d.nwbody, br = d.nbranch, sg = d.nsegment, nl = d.nlayer;
-        const std::int64_t nc = m.dim.NCONSTITUENT;
+        const std::int64_t nc = m.dim.NCONSTITUENT, np = m.dim.NFAMP, ne = m.dim.NEPDIM;
         const std::int64_t expected[] = {6,
                                          3 + 7 * wb,
                                          10 + wb,
-                                         2 + 7 * wb,
-                                         10 * br + nc * br + 2 * wb,
+                                         2 + 7 * wb + 3 * sg,
+                                         10 * br + nc * br + 3 * wb,
                                          15 * br,
                                          4 * nl * br + 2 * nl * nc * br,
                                          4 * sg + 1,
                                          wb + 3 * sg,
-                                         2 * sg,
-                                         6 * nl * sg,
-                                         2 * nl * sg + 3 * nl * sg * nc + 73 * nl * sg + nl * sg + nl * sg};
+                                         2 * sg + 1,
+                                         6 * nl * sg + 5 * np + 4 * NCULVERT_TABLE * np + 1,
+                                         2 * nl * sg + 3 * nl * sg * nc + 73 * nl * sg + nl * sg + nl * sg +
+                                             2 * nl * sg * ne + nl * sg + NDERIVED * nl * sg};
         for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r)
             EXPECT_EQ(restart_record_values(m, r), expected[r - 1])
                 << "record " << r << " with NWBODY " << d.nwbody << ", NSEGMENT " << d.nsegment;
@@ -495,15 +519,17 @@ TEST(RestartReader, AFileThatDoesNotFitTheRunEndsIt) {
 // A file written by a run of other dimensions is never taken.
 TEST(RestartReader, AFileOfOtherDimensionsIsRefused) {
     const Dims others[] = {
-        {kDims.nwbody, kDims.nbranch, kDims.nsegment + 1, kDims.nlayer, kDims.ngeneric},
-        {kDims.nwbody, kDims.nbranch, kDims.nsegment - 1, kDims.nlayer, kDims.ngeneric},
-        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer + 1, kDims.ngeneric},
-        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer - 1, kDims.ngeneric},
-        {kDims.nwbody + 1, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric},
-        {kDims.nwbody - 1, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric},
-        {kDims.nwbody, kDims.nbranch + 1, kDims.nsegment, kDims.nlayer, kDims.ngeneric},
-        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric + 1},
-        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric - 1},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment + 1, kDims.nlayer, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment - 1, kDims.nlayer, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer + 1, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer - 1, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody + 1, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody - 1, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch + 1, kDims.nsegment, kDims.nlayer, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric + 1, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric - 1, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric, kDims.nfamp + 1, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton - 1},
     };
     test::TempDir dir;
     for (const Dims& d : others) {
@@ -520,6 +546,27 @@ TEST(RestartReader, AFileOfOtherDimensionsIsRefused) {
                 << d.ngeneric << (zeros ? " zeros" : "") << ": " << msg;
             EXPECT_NE(msg.find("line "), std::string::npos) << msg;
         }
+    }
+}
+
+// A file of an earlier version lacks what the records now carry at their
+// ends: it is refused with a message that says so, whatever its values.
+TEST(RestartReader, AFileOfAnEarlierVersionIsRefusedAsSuch) {
+    test::TempDir dir;
+    for (const RestartLayout earlier : {RestartLayout::WithDensity, RestartLayout::WithoutDensity}) {
+        Model w;
+        allocate(w, kDims);
+        fill_varied(w, 4);
+        w.units.open(RESTART_OUT_UNIT, dir.file("rso3.opt"), OpenStatus::Unknown);
+        write_restart_records(w, RESTART_OUT_UNIT, earlier);
+        w.units.close(RESTART_OUT_UNIT);
+        Model m;
+        allocate(m, kDims);
+        const std::string msg = read_into(m, dir, "rso3.opt");
+        for (const std::string& piece : {"restart file " + dir.file("rso3.opt"), std::string("earlier version"),
+                                        std::string("SEASON_FLAG (record 10)"), std::string("EPIPHYTON")})
+            EXPECT_NE(msg.find(piece), std::string::npos) << piece << " in\n" << msg;
+        EXPECT_EQ(msg.find(", RHO,") != std::string::npos, earlier == RestartLayout::WithoutDensity) << msg;
     }
 }
 
@@ -724,6 +771,197 @@ TEST(RestartRun, AContinuedRunLeavesTheOutputFilesOfTheStraightRun) {
                           << "\n continued: " << y;
         }
         ADD_FAILURE() << name << ": " << la.size() << " lines straight, " << lb.size() << " continued";
+    }
+}
+
+
+// The whole model in one small deck: two waterbodies of one branch each in
+// series, the second fed through an internal head at its upstream end and
+// drained by an outlet at its bed, a culvert between their middle segments;
+// surface heat exchange in weather that turns cold enough for ice on the
+// second day; every constituent group (a generic constituent, solids, the
+// nutrients, organic matter, CBOD, algae, oxygen, carbon and alkalinity with
+// pH), epiphyton and the sediment. Every output file is on. The restart file
+// is written at the days of `restart_days`, the run ends at `end_day` and,
+// when `continued`, starts from `restart_in`.
+struct WholeModelRun {
+    double end_day = 3.0;
+    bool continued = false;
+    std::string restart_in;
+};
+
+constexpr double kWholeStart = 1.0, kWholeEnd = 3.0;
+constexpr double kWholeRestartDays[] = {1.6, 2.3, 3.0};
+
+test::HydroDeck write_whole_model_deck(const std::filesystem::path& dir, const WholeModelRun& run) {
+    using namespace test;
+    FlowPlan p;
+    p.shape = {.segments = 5, .layers = 6, .segment_length = 400.0, .width = 30.0, .layer_thickness = 1.0};
+    p.run = {.days = kWholeEnd - kWholeStart, .step_max = 300.0, .vector_interval = 0.0, .energy_balance = true};
+    p.waterbodies = 2;
+    p.surface_depth = 0.05;
+    p.inflow = {FlowSeries::constant(2.0), FlowSeries::constant(0.0)};
+    OutletStructure outlet;
+    outlet.flow = FlowSeries::constant(1.5);
+    const int lowest = p.shape.layers + 1;
+    const double second = 0.5;
+    const double bed = p.shape.bottom_elevation + p.shape.layers * (p.shape.layer_thickness - second);
+    outlet.elevation = bed + 0.25 * second;
+    outlet.top_layer = lowest;
+    outlet.bottom_layer = lowest;
+    p.outlets = {{}, {outlet}};
+    p.temperature = {4.0, 3.0};
+    p.inflow_temperature = {6.0, 6.0};
+    p.wb_layer_thickness = {p.shape.layer_thickness, second};
+    p.horizontal_viscosity = 1.0;
+    p.up_head = {0, p.shape.segments + 1};  // the second branch's head: the first's last segment
+
+    DeckQuality& q = p.quality;
+    q.on = true;
+    q.generic = 1;
+    q.solids = 1;
+    q.cbod = 1;
+    q.algae = 1;
+    q.epiphyton = 1;
+    const ConstituentIndex x = quality_index(q);
+    q.active = {{ConstituentIndex::IDX_TDS, 150.0, true, 200.0},
+                {ConstituentIndex::IDX_TDS + 1, 1.0, true, 2.0},
+                {x.IDX_SS_FIRST, 5.0, true, 20.0},
+                {x.IDX_PO4, 0.02, true, 0.05},
+                {x.IDX_NH4, 0.1, true, 0.2},
+                {x.IDX_NO3, 0.5, true, 0.8},
+                {x.IDX_DSI, 3.0, true, 4.0},
+                {x.IDX_PBSI, 0.2, false, 0.0},
+                {x.IDX_FE, 0.1, true, 0.3},
+                {x.IDX_LDOM, 1.0, true, 1.5},
+                {x.IDX_RDOM, 2.0, true, 2.0},
+                {x.IDX_LPOM, 0.5, true, 1.0},
+                {x.IDX_RPOM, 1.0, true, 1.0},
+                {x.IDX_CBOD_FIRST, 2.0, true, 3.0},
+                {x.IDX_ALG_FIRST, 0.5, true, 0.2},
+                {x.IDX_DO, 11.0, true, 10.0},
+                {x.IDX_TIC, 12.0, true, 14.0},
+                {x.IDX_ALK, 50.0, true, 60.0}};
+    q.set("CR148_1", {1}, 75.0);  // the epiphyton's saturating light
+    for (int w = 1; w <= 2; ++w) {
+        q.set("SEDIMENT_WORD", {w}, word("ON"));
+        q.set("SED_INITIAL", {w}, 2.0);
+        q.set("EPIPHYTON_WORD", {w, 1}, word("ON"));
+        q.set("EPI_INITIAL", {w, 1}, 1.5);
+        q.set("MASS_BALANCE_WORD", {w}, word("ON"));
+        for (int d = 1; d <= kDeckDerived; ++d) q.set("DERIVED_WORD", {d, w}, word("ON"));
+    }
+
+    const int s1 = 2 + p.shape.segments / 2, s2 = (p.shape.segments + 2) + 2 + p.shape.segments / 2;
+    p.control_changes = [run, s1, s2, bed](DeckPlan& d) {
+        d.NFAMP = 1;
+        d.set("CR031_1", {1}, s1);
+        d.set("CR031_2", {1}, s2);
+        d.set("CR031_3", {1}, bed + 1.0);
+        d.set("CR031_4", {1}, bed + 0.8);
+        d.set("CR031_5", {1}, 0.4);
+        d.set("CR031_6", {1}, 30.0);
+        d.set("CR031_7", {1}, 0.013);
+        d.set("CR031_8", {1}, 1.5);
+        d.set("END_DAY", run.end_day);
+        d.set("RESTART_OUT_WORD", word("ON"));
+        d.set("RESTART_DATE_COUNT", static_cast<int>(std::size(kWholeRestartDays)));
+        for (int j = 1; j <= static_cast<int>(std::size(kWholeRestartDays)); ++j) {
+            d.set("RESTART_DATES", {j}, kWholeRestartDays[j - 1]);
+            d.set("RESTART_FREQ", {j}, 10.0);
+        }
+        d.set("RESTART_IN_WORD", word(run.continued ? "ON" : "OFF"));
+        if (run.continued) d.set("RESTART_FILE_NAME", run.restart_in);
+        for (int w = 1; w <= 2; ++w) {
+            for (const char* on : {"SNAPSHOT_WORD", "PROFILE_WORD", "SPREADSHEET_WORD", "VECTOR_WORD",
+                                   "CONTOUR_WORD", "FLUX_WORD"})
+                d.set(on, {w}, word("ON"));
+            for (const char* freq : {"SNAPSHOT_FREQ", "PROFILE_FREQ", "SPREADSHEET_FREQ", "VECTOR_FREQ",
+                                     "CONTOUR_FREQ", "FLUX_FREQ", "SCREEN_FREQ"})
+                d.set(freq, {1, w}, 0.25);
+        }
+        for (const char* count : {"PROFILE_SEG_COUNT", "SPREADSHEET_SEG_COUNT"}) {
+            d.set(count, {1}, 1);
+            d.set(count, {2}, 1);
+        }
+        for (const char* segs : {"PROFILE_SEGS", "SPREADSHEET_SEGS"}) {
+            d.set(segs, {1, 1}, s1);
+            d.set(segs, {1, 2}, s2);
+        }
+        d.set("TIME_SERIES_WORD", word("ON"));
+        d.set("TS_FREQ", {1}, 0.125);
+    };
+
+    HeatPlan heat;
+    heat.exchange = true;
+    heat.term_by_term = true;
+    heat.ice.on = true;
+    heat.ice.initial = 0.0;
+    heat.sediment_coefficient = 0.3;
+    heat.sediment_temperature = 5.0;
+    // A mild first day, then a cold wind and night.
+    heat.weather = {{.day = 1.0, .air = 8.0, .dew_point = 4.0, .wind = 3.0, .direction = 0.3, .cloud = 4.0, .short_wave = 250.0},
+                    {.day = 1.5, .air = 2.0, .dew_point = -2.0, .wind = 6.0, .direction = 1.0, .cloud = 2.0, .short_wave = 50.0},
+                    {.day = 1.75, .air = -15.0, .dew_point = -20.0, .wind = 2.0, .direction = 2.0, .cloud = 0.0, .short_wave = 0.0},
+                    {.day = 2.5, .air = -10.0, .dew_point = -14.0, .wind = 1.0, .direction = 2.5, .cloud = 6.0, .short_wave = 120.0}};
+    return write_heat_deck(dir, p, heat);
+}
+
+// The inputs of the whole span in dir, and the control file of `run`.
+void prepare_whole_model(const test::TempDir& dir, const WholeModelRun& run) {
+    write_whole_model_deck(dir.path(), WholeModelRun{});
+    test::TempDir scratch;
+    write_whole_model_deck(scratch.path(), run);
+    std::filesystem::copy_file(scratch.path() / "zv_con.npt", dir.path() / "zv_con.npt",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// The straight run stepped in this process up to the pass that writes the
+// restart file of day `split`, and a continued run started in another model
+// from that file: both stand at the head of the same pass. Every model array
+// and every value a step carries agree bit for bit, and go on agreeing over
+// the next passes; what may differ is only what a pass builds anew before it
+// reads it (the per-pass work fields, the text of the output pages) and the
+// schedule of the withdrawal outputs, which the file does not hold.
+TEST(RestartRun, AContinuedRunStartsFromTheStateOfTheStraightRun) {
+    test::TempDir a, b;
+    prepare_whole_model(a, {});
+    const std::string name = "rso1.opt";
+    prepare_whole_model(b, {.end_day = kWholeEnd, .continued = true, .restart_in = name});
+    Model straight, continued;
+    {
+        test::ScopedCurrentDir here(a.path());
+        start_up(straight);
+        while (!a.exists(name) && !straight.run.RUN_FINISHED) time_step(straight);
+    }
+    ASSERT_TRUE(a.exists(name));
+    std::filesystem::copy_file(a.path() / name, b.path() / name);
+    {
+        test::ScopedCurrentDir here(b.path());
+        start_up(continued);
+    }
+    for (int pass = 1; pass <= 20; ++pass) {
+        {
+            test::ScopedCurrentDir here(a.path());
+            time_step(straight);
+        }
+        {
+            test::ScopedCurrentDir here(b.path());
+            time_step(continued);
+        }
+        // The texts and values that an output builds anew each time it is
+        // written, before it reads them.
+        const auto scratch = [](const std::string& d) {
+            for (const char* name : {"CELL_TEXT:", "SNAPSHOT_ITEMS:", "FILE_ITEMS:", "FILE_VALUES:",
+                                     "SPREADSHEET_CELLS:", "TS_VALUE_TEXT:", "PROFILE_COUNT:",
+                                     "WITHDRAWAL_OUT_NEXT:"})
+                if (d.rfind(name, 0) == 0) return true;
+            return false;
+        };
+        std::string all;
+        for (const std::string& d : test::state_differences(straight, continued))
+            if (!scratch(d)) all += d + "\n";
+        ASSERT_EQ(all, "") << "after " << pass << " passes of the continued run";
     }
 }
 

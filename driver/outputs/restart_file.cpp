@@ -19,8 +19,8 @@ namespace zv {
 
 namespace {
 
-// Record 6 has the most items (15); one more for the probe of the check.
-constexpr std::size_t kMaxItems = 16;
+// Record 11 has the most items (16); one more for the probe of the check.
+constexpr std::size_t kMaxItems = 17;
 
 template <class T>
 constexpr io::ItemType item_type() {
@@ -91,8 +91,10 @@ private:
     std::size_t n_ = 0;
 };
 
-// Record r of the restart file, its items bound to the model's storage.
-Record restart_record(Model& m, std::int32_t r) {
+// Record r of the restart file in the given layout, its items bound to the
+// model's storage.
+Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLayout::Current) {
+    const bool carried = layout == RestartLayout::Current;
     RunControl& run = m.run;
     Outputs& o = m.out;
     Balances& b = m.bal;
@@ -143,6 +145,11 @@ Record restart_record(Model& m, std::int32_t r) {
             rec.array("SCREEN_NEXT", o.SCREEN_NEXT.view());
             rec.array("SPREADSHEET_NEXT", o.SPREADSHEET_NEXT.view());
             rec.array("FLUX_NEXT", o.FLUX_NEXT.view());
+            if (carried) {
+                rec.array("DAILY_MAX_SURFACE_T", o.DAILY_MAX_SURFACE_T.view());
+                rec.array("DAILY_MAX_VOLUME_T", o.DAILY_MAX_VOLUME_T.view());
+                rec.array("DAILY_MAX_FLOW_T", o.DAILY_MAX_FLOW_T.view());
+            }
             break;
         case 5:
             rec.array("VB_INFLOW", b.VB_INFLOW.view());
@@ -158,6 +165,7 @@ Record restart_record(Model& m, std::int32_t r) {
             rec.array("CMBRT", b.CMBRT.view());
             rec.array("VOLTR", b.VOLTR.view());
             rec.array("VOLSR", b.VOLSR.view());
+            if (carried) rec.array("PERCENT_VOLUME_ERROR", b.PERCENT_VOLUME_ERROR.view());
             break;
         case 6:
             rec.array("EB_EVAPORATION", b.EB_EVAPORATION.view());
@@ -200,6 +208,7 @@ Record restart_record(Model& m, std::int32_t r) {
         case 10:
             rec.array("ICE_COVER", m.heat.ICE_COVER.view());
             rec.array("ICETH", m.heat.ICETH.view());
+            if (carried) rec.scalar("SEASON_FLAG", run.SEASON_FLAG);
             break;
         case 11:
             rec.array("U", h.U);
@@ -208,6 +217,20 @@ Record restart_record(Model& m, std::int32_t r) {
             rec.array("W_SAVED", h.W_SAVED.view());
             rec.array("EDDY_VISCOSITY", h.EDDY_VISCOSITY);
             rec.array("EDDY_VISCOSITY_SAVED", h.EDDY_VISCOSITY_SAVED.view());
+            if (carried) {
+                HydraulicElements& e = m.elem;
+                CulvertArrays& c = m.culvert;
+                rec.array("CULVERT_LAST_FLOW", e.CULVERT_LAST_FLOW.view());
+                rec.array("CULVERT_LAST_SUBSTEP", e.CULVERT_LAST_SUBSTEP.view());
+                rec.array("CULVERT_DEPTH", e.CULVERT_DEPTH.view());
+                rec.array("CULVERT_DEPTH_OLD", e.CULVERT_DEPTH_OLD.view());
+                rec.array("CULVERT_VELOCITY", e.CULVERT_VELOCITY.view());
+                rec.array("CULVERT_VELOCITY_OLD", e.CULVERT_VELOCITY_OLD.view());
+                rec.array("CULVERT_FIRST", c.CULVERT_FIRST.view());
+                rec.array("CULVERT_DRY", c.CULVERT_DRY.view());
+                rec.array("CULVERT_MAX_SPEED", c.CULVERT_MAX_SPEED.view());
+                rec.scalar("CULVERT_WARN_OPEN_DUE", m.culvert_solver.CULVERT_WARN_OPEN_DUE);
+            }
             break;
         case 12:
             rec.array("T2", m.heat.T2.view());
@@ -217,7 +240,13 @@ Record restart_record(Model& m, std::int32_t r) {
             rec.array("CONC_B", m.con.CONC_B.view());
             rec.array("KFLUX", m.con.KFLUX.view());
             rec.array("STEP_COUNTS", h.STEP_COUNTS);
-            rec.array("RHO", h.RHO);
+            if (layout != RestartLayout::WithoutDensity) rec.array("RHO", h.RHO);
+            if (carried) {
+                rec.array("EPIPHYTON", m.con.EPIPHYTON.view());
+                rec.array("EPI_AREA", m.con.EPI_AREA.view());
+                rec.array("SEDIMENT", m.con.SEDIMENT.view());
+                rec.array("DERIVED", m.con.DERIVED.view());
+            }
             break;
         default:
             fatal(cat("internal error: there is no restart record ", r));
@@ -356,12 +385,13 @@ void check_nothing_after(const Model& m, UnitFile& f) {
 // Each record ends with its line: read each again with one value more (the
 // probe) and see that the probe stands on a later line. Record r's last
 // value stood on last_line[r].
-void check_record_ends(Model& m, int unit, const std::array<long, RESTART_RECORD_COUNT + 1>& last_line) {
+void check_record_ends(Model& m, int unit, const std::array<long, RESTART_RECORD_COUNT + 1>& last_line,
+                       RestartLayout layout) {
     UnitFile& f = m.units.get(unit);
     f.rewind();
     Text<24> probe;
     for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r) {
-        Record rec = restart_record(m, r);
+        Record rec = restart_record(m, r, layout);
         const Record plain = rec;
         rec.push("", io::ref(probe), {}, 0);
         if (r < RESTART_RECORD_COUNT) {
@@ -396,20 +426,25 @@ std::int32_t whole_day(double jday) {
 
 }  // namespace
 
-std::int64_t restart_record_values(Model& m, std::int32_t r) { return restart_record(m, r).values(); }
+std::int64_t restart_record_values(Model& m, std::int32_t r, RestartLayout layout) {
+    return restart_record(m, r, layout).values();
+}
 
-void write_restart_records(Model& m, int unit) {
+void write_restart_records(Model& m, int unit, RestartLayout layout) {
     for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r) {
-        const Record rec = restart_record(m, r);
+        const Record rec = restart_record(m, r, layout);
         io::write_free(m.units, unit, rec.items());
     }
 }
 
-void read_restart_records(Model& m, int unit) {
+namespace {
+
+// The twelve records in the given layout, with every check.
+void read_records_in(Model& m, int unit, RestartLayout layout) {
     UnitFile& f = m.units.get(unit);
     std::array<long, RESTART_RECORD_COUNT + 1> last_line{};
     for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r) {
-        const Record rec = restart_record(m, r);
+        const Record rec = restart_record(m, r, layout);
         const long before = f.record_number();
         try {
             io::read_free(m.units, unit, rec.items());
@@ -419,7 +454,44 @@ void read_restart_records(Model& m, int unit) {
         last_line[static_cast<std::size_t>(r)] = f.record_number();
     }
     check_nothing_after(m, f);
-    check_record_ends(m, unit, last_line);
+    check_record_ends(m, unit, last_line, layout);
+}
+
+// Whether the file on the unit reads whole in the given layout.
+bool reads_in(Model& m, int unit, RestartLayout layout) {
+    m.units.get(unit).rewind();
+    try {
+        read_records_in(m, unit, layout);
+    } catch (const FatalError&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void read_restart_records(Model& m, int unit) {
+    try {
+        read_records_in(m, unit, RestartLayout::Current);
+    } catch (const FatalError&) {
+        // A file of an earlier version lacks values that a continued run
+        // needs to go on as the run that wrote it would have: say so rather
+        // than name the first value that would not fit.
+        for (const RestartLayout earlier : {RestartLayout::WithDensity, RestartLayout::WithoutDensity}) {
+            if (!reads_in(m, unit, earlier)) continue;
+            fatal(cat("restart file ", m.units.get(unit).name(),
+                      ": written by an earlier version of zv, whose records end ",
+                      earlier == RestartLayout::WithoutDensity ? "with STEP_COUNTS in record 12"
+                                                               : "with RHO in record 12",
+                      "; expected the records of this version, which also carry the daily "
+                      "temperature maxima (record 4), PERCENT_VOLUME_ERROR (record 5), SEASON_FLAG "
+                      "(record 10), the culvert tables and switches (record 11)",
+                      earlier == RestartLayout::WithoutDensity ? ", RHO" : "",
+                      ", EPIPHYTON, EPI_AREA, SEDIMENT and DERIVED (record 12). Run the first part "
+                      "again with this version to write the file"));
+        }
+        throw;
+    }
 }
 
 void form_restart_out_name(Model& m) {

@@ -17,6 +17,20 @@
 //  10  ICE_COVER ICETH
 //  11  U W U_SAVED W_SAVED EDDY_VISCOSITY EDDY_VISCOSITY_SAVED
 //  12  T2 T_HEAT CONC_A CONC CONC_B KFLUX STEP_COUNTS
+// and, at the ends of four records, what else a step carries to the next
+// (so that a continued run goes on bit for bit as the run that wrote the
+// file would have):
+//   4   DAILY_MAX_SURFACE_T DAILY_MAX_VOLUME_T DAILY_MAX_FLOW_T (the maxima
+//       of the day so far of the daily temperature files)
+//   5   PERCENT_VOLUME_ERROR (kept where a waterbody's spatial sum is 0)
+//   10  SEASON_FLAG (the ice season switch, which holds between its days)
+//   11  CULVERT_LAST_FLOW CULVERT_LAST_SUBSTEP CULVERT_DEPTH
+//       CULVERT_DEPTH_OLD CULVERT_VELOCITY CULVERT_VELOCITY_OLD
+//       CULVERT_FIRST CULVERT_DRY CULVERT_MAX_SPEED CULVERT_WARN_OPEN_DUE
+//       (the barrel tables and the switches of each culvert's solver)
+//   12  RHO (the density of the step), EPIPHYTON EPI_AREA SEDIMENT (the
+//       pools that are not transported) and DERIVED (the derived
+//       constituents; the pH of each cell seeds the next step's solution)
 // Arrays are written whole, first index fastest. A real is written as the
 // shortest text that reads back to the same double, so a continued run
 // starts from exactly the state that was saved.
@@ -29,6 +43,12 @@ namespace zv {
 struct Model;
 
 inline constexpr std::int32_t RESTART_RECORD_COUNT = 12;
+
+// The layouts that files of this and of earlier versions have: the twelve
+// records alone, with the density at the end of record 12, and the current
+// one. Only the current layout is read; a file of an earlier one is refused
+// with a message that says so.
+enum class RestartLayout { WithoutDensity, WithDensity, Current };
 
 // Start-up, right after INITIAL_CONDITION_SWITCHES and before the error and
 // warning files are opened. Nothing unless RESTART_IN: then no profile file
@@ -54,11 +74,12 @@ void WRITE_RESTART_FILE(Model& m);
 // The pieces, for tests and tools.
 // The twelve records on an open unit: written from the model, or read into
 // it with the checks of READ_RESTART_FILE (messages name the unit's file).
-void write_restart_records(Model& m, int unit);
+// (Files of an earlier layout are written only by tests.)
+void write_restart_records(Model& m, int unit, RestartLayout layout = RestartLayout::Current);
 void read_restart_records(Model& m, int unit);
 // Sets RESTART_DAY_TEXT and RESTART_OUT_NAME for the model day JDAY.
 void form_restart_out_name(Model& m);
 // The number of values of record r (1 to 12) for the model's dimensions.
-std::int64_t restart_record_values(Model& m, std::int32_t r);
+std::int64_t restart_record_values(Model& m, std::int32_t r, RestartLayout layout = RestartLayout::Current);
 
 }  // namespace zv

@@ -32,10 +32,9 @@ void zero_every_run(Model& m) {
          b.CTR_LIST);
     c.N_ACTIVE = 0;
 
-    // Culvert work arrays. CULVERT_LAST_FLOW keeps the start value that the
-    // culvert storage gave it.
-    zero(e.CULVERT_DEPTH, e.CULVERT_DEPTH_OLD, e.CULVERT_VELOCITY, e.CULVERT_VELOCITY_OLD,
-         e.CULVERT_LAST_SUBSTEP, e.CULVERT_FLOW);
+    // The culvert flow of the pass. The barrel tables are zeroed on a fresh
+    // run only: a continued run has them from the restart file.
+    zero(e.CULVERT_FLOW);
 
     // Current values of the time-varying inputs and of the surface exchange.
     zero(b.QIN, b.TIN, b.CIN, b.QDTR, b.TDTR, b.TTR, b.CTR, b.SRON, m.heat.CSHE, m.heat.ET, b.EV);
@@ -47,7 +46,7 @@ void zero_every_run(Model& m) {
     zero(h.HEAD_LBR_5, h.HEAD_LBR_7, h.HEAD_LCBR_1, h.HEAD_LCBR_3, h.JUNCTION_SIDE_FLOW,
          h.JUNCTION_MOMENTUM, m.head_interface.UP_HEAD_LINKED_FLOW,
          m.head_interface.DOWN_HEAD_LINKED_FLOW);
-    zero(c.SEDIMENT, c.TISS, h.QC);
+    zero(h.QC);
 
     zero(c.FLUX_SELECTED_COUNT);
     zero(h.FETCH, g.FETCH_FROM_UP, g.FETCH_FROM_DOWN);
@@ -83,6 +82,12 @@ void zero_fresh_run(Model& m) {
          h.SURFACE_WIDTH_SAVED, h.SURFACE_CENTRE_DIST_SAVED, h.SURFACE_FACE_THICKNESS_SAVED);
     zero(e.CULVERT_LAST_FLOW_SAVED, e.CULVERT_LAST_SUBSTEP_SAVED, e.CULVERT_DEPTH_SAVED,
          e.CULVERT_DEPTH_OLD_SAVED, e.CULVERT_VELOCITY_SAVED, e.CULVERT_VELOCITY_OLD_SAVED);
+    // The culvert tables (CULVERT_LAST_FLOW keeps the start value that the
+    // culvert storage gave it), the sediment and the derived fields, the
+    // inorganic solids total among them; a continued run reads them.
+    zero(e.CULVERT_DEPTH, e.CULVERT_DEPTH_OLD, e.CULVERT_VELOCITY, e.CULVERT_VELOCITY_OLD,
+         e.CULVERT_LAST_SUBSTEP);
+    zero(c.SEDIMENT, c.TISS);
     // Balance sums.
     zero(bal.VOLEV, bal.VB_PRECIPITATION, bal.VB_TRIBUTARY, bal.VB_DISTRIBUTED, bal.VB_WITHDRAWAL,
          bal.VB_INFLOW, bal.VB_OUTFLOW, bal.VB_UP_HEAD, bal.VB_DOWN_HEAD, bal.VOLSBR, bal.VOLTBR);
@@ -130,7 +135,7 @@ void set_defaults(Model& m) {
 
     o.FLUX_PAGE_NEW = true;
     m.run.VOLUME_WARNING_PENDING = true;
-    m.run.SEASON_FLAG = false;
+    if (!m.run.RESTART_IN) m.run.SEASON_FLAG = false;
     m.run.RUN_FINISHED = false;
     m.opt.RATES_DUE = false;
 

@@ -11,6 +11,7 @@
 #include "driver/startup/branch_connections.h"
 #include "driver/startup/branch_elevations.h"
 #include "driver/state/model.h"
+#include "driver/step/hydrodynamics/surface_solution.h"
 
 namespace zv {
 
@@ -465,11 +466,18 @@ void areas_volumes_depths(Model& m, std::int32_t jw, std::int32_t jb) {
         const std::int32_t ks = g.SEG_SURFACE_LAYER(i);
         g.SURFACE_THICKNESS_OLD(i) = hs;
         g.SURFACE_CENTRE_DIST(i) = (hs + hk(kt + 1)) * 0.5;
-        double area = ks == kt
-                          ? hs * b(kt, i)
-                          : (g.LAYER_ELEVATION(kt, i) - g.LAYER_ELEVATION(ks + 1, i) - h.Z(i) * c) *
-                                b(ks, i) / c;
-        for (std::int32_t k = ks + 1; k <= kt; ++k) area += g.CELL_AREA(k, i);
+        double area;
+        if (m.run.RESTART_IN) {
+            // The level of a continued run was left by a step: its surface
+            // cell is rebuilt by the very expression of the step, so that the
+            // areas, widths and volumes are those the saving run held.
+            area = surface_cell_area(ks, h.Z(i), g.LAYER_ELEVATION.slice(i), b.slice(i), g.CELL_AREA.slice(i), hs,
+                                     kt, g.BOTTOM_LAYER(i), c);
+        } else {
+            area = ks == kt ? hs * b(kt, i)
+                            : (g.LAYER_ELEVATION(kt, i) - g.LAYER_ELEVATION(ks + 1, i) - h.Z(i) * c) * b(ks, i) / c;
+            for (std::int32_t k = ks + 1; k <= kt; ++k) area += g.CELL_AREA(k, i);
+        }
         g.SURFACE_AREA(i) = area;
         g.SURFACE_AREA_NEW(i) = area;
         g.SURFACE_WIDTH(i) = area / hs;

@@ -244,12 +244,12 @@ void fill_accounts_ice_viscosity(Model& m, std::int32_t jw, std::int32_t kt) {
     }
 }
 
-// Every run: suspended-solids total, density and horizontal diffusivity.
-// CUR_WB is jw, so that the density takes the terms of the waterbody. A
-// continued run keeps the density of its restart file: the outlet
-// structures and the sources of the first step read the density that the
-// step before the restart left, which a density of the restart-time
-// temperatures would not reproduce.
+// Suspended-solids total and density of a fresh run, and the horizontal
+// diffusivity of every run. CUR_WB is jw, so that the density takes the
+// terms of the waterbody. A continued run keeps the density and the solids
+// total of its restart file: the outlet structures and the sources of the
+// first step read the density that the step before the restart left, which
+// a density of the restart-time temperatures would not reproduce.
 void derive_cell_values(Model& m, std::int32_t jw, std::int32_t kt) {
     const Grid& g = m.grid;
     Constituents& c = m.con;
@@ -258,10 +258,10 @@ void derive_cell_values(Model& m, std::int32_t jw, std::int32_t kt) {
         const std::int32_t ds = g.BR_LAST_SEG(jb);
         for (std::int32_t i = g.CUS(jb); i <= ds; ++i)
             for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(i); ++k) {
+                if (m.run.RESTART_IN) continue;
                 for (std::int32_t js = 1; js <= m.dim.NSOLIDS; ++js) c.TISS(k, i) += c.SS(k, i, js);
-                if (!m.run.RESTART_IN)
-                    h.RHO(k, i) = WATER_DENSITY(m, h.T_HEAT(k, i), std::max(c.TDS(k, i), 0.0),
-                                                std::max(c.TISS(k, i), 0.0));
+                h.RHO(k, i) = WATER_DENSITY(m, h.T_HEAT(k, i), std::max(c.TDS(k, i), 0.0),
+                                            std::max(c.TISS(k, i), 0.0));
             }
         for (std::int32_t i = g.CUS(jb); i <= ds - 1; ++i)
             for (std::int32_t k = kt; k <= g.BOTTOM_LAYER_MIN(i); ++k)

@@ -998,20 +998,33 @@ void allocate_model_storage(Model& m) {
     set_named_views(m);
 }
 
-void allocate_structure_arrays(Model& m) {
+namespace {
+
+void structure_arrays(StorageAllocator& a, Model& m) {
     const StorageExtents n(m.dim);
     const Extent ns{m.dim.NSTRUCTURE, "NSTRUCTURE", "dimension record 2 and the hydraulic elements"};
     HydraulicElements& e = m.elem;
-    for (StorageAllocator a : {StorageAllocator(StorageAllocator::Mode::Check), StorageAllocator()}) {
-        a(e.QSTR, "QSTR", ns, n.NB);
-        a(e.STR_ELEVATION, "STR_ELEVATION", ns, n.NB);
-        a(e.STR_WIDTH, "STR_WIDTH", ns, n.NB);
-        a(e.STR_TOP_LAYER, "STR_TOP_LAYER", ns, n.NB);
-        a(e.STR_BOTTOM_LAYER, "STR_BOTTOM_LAYER", ns, n.NB);
-        a(e.STR_SINK_TYPE, "STR_SINK_TYPE", ns, n.NB);
-        a(e.SINK_IS_POINT, "SINK_IS_POINT", ns, n.NB);
-        a(e.STR_LAYER_FLOW, "STR_LAYER_FLOW", n.NL);
-    }
+    a(e.QSTR, "QSTR", ns, n.NB);
+    a(e.STR_ELEVATION, "STR_ELEVATION", ns, n.NB);
+    a(e.STR_WIDTH, "STR_WIDTH", ns, n.NB);
+    a(e.STR_TOP_LAYER, "STR_TOP_LAYER", ns, n.NB);
+    a(e.STR_BOTTOM_LAYER, "STR_BOTTOM_LAYER", ns, n.NB);
+    a(e.STR_SINK_TYPE, "STR_SINK_TYPE", ns, n.NB);
+    a(e.SINK_IS_POINT, "SINK_IS_POINT", ns, n.NB);
+    a(e.STR_LAYER_FLOW, "STR_LAYER_FLOW", n.NL);
+}
+
+}  // namespace
+
+void allocate_structure_arrays(Model& m) {
+    for (StorageAllocator a : {StorageAllocator(StorageAllocator::Mode::Check), StorageAllocator()})
+        structure_arrays(a, m);
+}
+
+void visit_model_arrays(Model& m, const ArrayVisitor& visit) {
+    StorageAllocator a(&visit);
+    allocate_all(a, m);
+    structure_arrays(a, m);
 }
 
 void zero_inflow_points_and_date_lists(Model& m) {
