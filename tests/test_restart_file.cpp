@@ -80,7 +80,7 @@ Items restart_items(Model& m) {
     auto R = [&](auto v) { it.reals.push_back(std::move(v)); };
     // 1, 2
     for (std::int32_t* x : {&r.NIT, &r.NV, &r.KMIN, &r.IMIN, &r.KLIM, &r.ILIM, &r.DLT_DATE_INDEX,
-                            &o.TIME_SERIES_INDEX, &o.RESTART_OUT_INDEX})
+                            &o.TIME_SERIES_INDEX, &o.RESTART_OUT_INDEX, &o.WITHDRAWAL_OUT_INDEX})
         I(one(*x));
     for (auto* a : {&o.SNAPSHOT_INDEX, &o.VECTOR_INDEX, &o.PROFILE_INDEX, &o.CONTOUR_INDEX,
                     &o.SPREADSHEET_INDEX, &o.SCREEN_INDEX, &o.FLUX_INDEX})
@@ -89,7 +89,8 @@ Items restart_items(Model& m) {
     I(one(m.cal.DAY_COUNT));
     I(one(m.cal.CALENDAR_YEAR));
     for (double* x : {&r.JDAY, &r.ELAPSED_SEC, &r.DLT, &r.DLTAV, &r.STEP_USED, &r.MINDLT, &r.JDMIN,
-                      &r.STEP_LIMIT, &o.TIME_SERIES_NEXT, &o.RESTART_OUT_NEXT, &r.RESTART_SPARE})
+                      &r.STEP_LIMIT, &o.TIME_SERIES_NEXT, &o.RESTART_OUT_NEXT, &r.RESTART_SPARE,
+                      &o.WITHDRAWAL_OUT_NEXT, &r.RESTART_NEXT_INPUT_DAY, &r.RESTART_SHELTER_DAY})
         R(one(*x));
     for (auto* a : {&r.WB_ELAPSED_SEC, &o.SNAPSHOT_NEXT, &o.PROFILE_NEXT, &o.CONTOUR_NEXT,
                     &o.VECTOR_NEXT, &o.SCREEN_NEXT, &o.SPREADSHEET_NEXT, &o.FLUX_NEXT})
@@ -121,6 +122,12 @@ Items restart_items(Model& m) {
     it.logicals.push_back(flat(m.heat.ICE_COVER.view()));
     // What the records carry at their ends.
     R(flat(b.PERCENT_VOLUME_ERROR.view()));
+    R(flat(r.RESTART_SERIES_DAY.view()));
+    R(flat(m.heat.OPEN_WATER.view()));
+    R(flat(m.con.KFLUX_RATE.view()));
+    R(flat(m.con.REAERATION.view()));
+    it.logicals.push_back(one(r.VOLUME_WARNING_PENDING));
+    it.logicals.push_back(one(r.LAYER2_WARNING_GIVEN));
     it.logicals.push_back(one(r.SEASON_FLAG));
     HydraulicElements& e = m.elem;
     for (auto* a : {&e.CULVERT_LAST_FLOW, &e.CULVERT_LAST_SUBSTEP, &m.culvert.CULVERT_MAX_SPEED})
@@ -230,19 +237,19 @@ TEST(RestartRecords, ValueCountsFollowTheDimensions) {
         allocate(m, d);
         const std::int64_t wb = d.nwbody, br = d.nbranch, sg = d.nsegment, nl = d.nlayer;
         const std::int64_t nc = m.dim.NCONSTITUENT, np = m.dim.NFAMP, ne = m.dim.NEPDIM;
-        const std::int64_t expected[] = {6,
-                                         3 + 7 * wb,
-                                         10 + wb,
-                                         2 + 7 * wb + 3 * sg,
+        const std::int64_t expected[] = {6 + 2,
+                                         3 + 7 * wb + 1,
+                                         10 + wb + 2 + wb,
+                                         2 + 7 * wb + 1 + 3 * sg,
                                          10 * br + nc * br + 3 * wb,
                                          15 * br,
                                          4 * nl * br + 2 * nl * nc * br,
                                          4 * sg + 1,
                                          wb + 3 * sg,
-                                         2 * sg + 1,
+                                         3 * sg + 1,
                                          6 * nl * sg + 5 * np + 4 * NCULVERT_TABLE * np + 1,
                                          2 * nl * sg + 3 * nl * sg * nc + 73 * nl * sg + nl * sg + nl * sg +
-                                             2 * nl * sg * ne + nl * sg + NDERIVED * nl * sg};
+                                             2 * nl * sg * ne + nl * sg + NDERIVED * nl * sg + 73 * nl * sg + sg};
         for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r)
             EXPECT_EQ(restart_record_values(m, r), expected[r - 1])
                 << "record " << r << " with NWBODY " << d.nwbody << ", NSEGMENT " << d.nsegment;
@@ -276,12 +283,13 @@ TEST(RestartRecords, EachRecordStartsANewLine) {
     m.run.IMIN = 4;
     m.run.KLIM = 1;
     m.run.ILIM = 12345;
+    m.run.LAYER2_WARNING_GIVEN = true;
     m.heat.ICE_COVER(2) = true;
     m.heat.ICETH(3) = 0.25;
     write_file(m, dir.file("rso0.opt"));
     const std::string text = dir.get("rso0.opt");
     EXPECT_EQ(text.substr(0, text.find('\n')),
-              "            7          -2           3           4           1       12345");
+              "            7          -2           3           4           1       12345 F T");
     const std::string ice = "  F T F                     0.0                     0.0                    0.25\n";
     EXPECT_NE(text.find("\n" + ice), std::string::npos) << text;
 }
@@ -810,8 +818,8 @@ test::HydroDeck write_whole_model_deck(const std::filesystem::path& dir, const W
     outlet.top_layer = lowest;
     outlet.bottom_layer = lowest;
     p.outlets = {{}, {outlet}};
-    p.temperature = {4.0, 3.0};
-    p.inflow_temperature = {6.0, 6.0};
+    p.temperature = {1.5, 1.0};
+    p.inflow_temperature = {1.0, 1.0};
     p.wb_layer_thickness = {p.shape.layer_thickness, second};
     p.horizontal_viscosity = 1.0;
     p.up_head = {0, p.shape.segments + 1};  // the second branch's head: the first's last segment
@@ -921,12 +929,12 @@ void prepare_whole_model(const test::TempDir& dir, const WholeModelRun& run) {
 // from that file: both stand at the head of the same pass. Every model array
 // and every value a step carries agree bit for bit, and go on agreeing over
 // the next passes; what may differ is only what a pass builds anew before it
-// reads it (the per-pass work fields, the text of the output pages) and the
-// schedule of the withdrawal outputs, which the file does not hold.
+// reads it (the per-pass work fields, the text of the output pages).
 TEST(RestartRun, AContinuedRunStartsFromTheStateOfTheStraightRun) {
+  for (const std::string name : {"rso1.opt", "rso2.opt"}) {
+    SCOPED_TRACE(name);
     test::TempDir a, b;
     prepare_whole_model(a, {});
-    const std::string name = "rso1.opt";
     prepare_whole_model(b, {.end_day = kWholeEnd, .continued = true, .restart_in = name});
     Model straight, continued;
     {
@@ -953,8 +961,7 @@ TEST(RestartRun, AContinuedRunStartsFromTheStateOfTheStraightRun) {
         // written, before it reads them.
         const auto scratch = [](const std::string& d) {
             for (const char* name : {"CELL_TEXT:", "SNAPSHOT_ITEMS:", "FILE_ITEMS:", "FILE_VALUES:",
-                                     "SPREADSHEET_CELLS:", "TS_VALUE_TEXT:", "PROFILE_COUNT:",
-                                     "WITHDRAWAL_OUT_NEXT:"})
+                                     "SPREADSHEET_CELLS:", "TS_VALUE_TEXT:", "PROFILE_COUNT:"})
                 if (d.rfind(name, 0) == 0) return true;
             return false;
         };
@@ -963,6 +970,128 @@ TEST(RestartRun, AContinuedRunStartsFromTheStateOfTheStraightRun) {
             if (!scratch(d)) all += d + "\n";
         ASSERT_EQ(all, "") << "after " << pass << " passes of the continued run";
     }
+  }
+}
+
+// The files a run left in dir that were not there before it: every output
+// file and the restart files.
+std::vector<std::string> files_in(const test::TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The lines of an output file that a continuation may change: in the
+// snapshot file the statistics block of the first part goes, and the title
+// line of each run carries its own clock time.
+std::vector<std::string> comparable_lines(const std::string& text, bool snapshot) {
+    const std::vector<std::string> lines = lines_of(text);
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (snapshot && i + 1 < lines.size() && lines[i].empty() &&
+            lines[i + 1].rfind("Normal termination at", 0) == 0) {
+            while (i < lines.size() && lines[i].find("Total cpu runtime") == std::string::npos) ++i;
+            continue;
+        }
+        std::string line = lines[i];
+        for (const char* stamp : {"Model run at", "Model restarted at"}) {
+            const std::size_t at = line.find(stamp);
+            if (at != std::string::npos) line = line.substr(0, at) + "Model run at";
+        }
+        kept.push_back(line);
+    }
+    return kept;
+}
+
+// Every file of the straight run in a is in b with the same lines, but for
+// what comparable_lines drops; the restart files byte for byte.
+void expect_same_files(const test::TempDir& a, const test::TempDir& b, const std::vector<std::string>& inputs) {
+    // zv_console.txt is what the test harness caught of each run's console.
+    const auto output = [&](const std::string& f) {
+        return f != "zv_console.txt" && std::find(inputs.begin(), inputs.end(), f) == inputs.end();
+    };
+    std::vector<std::string> made, made_b;
+    for (const std::string& f : files_in(a))
+        if (output(f)) made.push_back(f);
+    for (const std::string& f : files_in(b))
+        if (output(f)) made_b.push_back(f);
+    EXPECT_EQ(made_b, made);
+    for (const std::string& name : made) {
+        SCOPED_TRACE(name);
+        if (!b.exists(name)) continue;
+        if (name.rfind("rso", 0) == 0) {
+            EXPECT_TRUE(a.get(name) == b.get(name)) << name << " differs";
+            continue;
+        }
+        const bool snapshot = name.rfind("snp", 0) == 0;
+        const std::vector<std::string> la = comparable_lines(a.get(name), snapshot),
+                                       lb = comparable_lines(b.get(name), snapshot);
+        if (la == lb) continue;
+        int shown = 0;
+        for (std::size_t i = 0; i < std::max(la.size(), lb.size()) && shown < 5; ++i) {
+            const std::string x = i < la.size() ? la[i] : "<end of file>";
+            const std::string y = i < lb.size() ? lb[i] : "<end of file>";
+            if (x == y) continue;
+            ++shown;
+            ADD_FAILURE() << "line " << i + 1 << " of " << name << ":\n straight:  " << x << "\n continued: " << y;
+        }
+        ADD_FAILURE() << name << ": " << la.size() << " lines straight, " << lb.size() << " continued";
+    }
+}
+
+// zv on the whole-model deck straight from day 1 to day 3, and in three
+// parts that each go on from the restart file the part before wrote (days
+// 1.6 and 2.3: the first as the weather turns, the second with ice on the
+// water). Every output file of the parts equals the straight run's file,
+// and the restart files written on the way and at the end are the same to
+// the byte: the continued parts ran the same steps to the same state.
+TEST(RestartRun, AWholeModelRunInThreePartsIsTheStraightRun) {
+    test::TempDir a, b;
+    prepare_whole_model(a, {});
+    const std::vector<std::string> inputs = files_in(a);
+    std::string console;
+    ASSERT_EQ(test::run_zv(a, console), 0) << console;
+    for (const char* f : {"rso1.opt", "rso2.opt", "rso3.opt"}) ASSERT_TRUE(a.exists(f)) << f << "\n" << console;
+
+    // Things happen at the splits: the culvert runs, the internal head
+    // passes water, and there is ice at the second.
+    for (const char* f : {"rso1.opt", "rso2.opt"}) {
+        // A model of the deck's dimensions, started in a folder of its own
+        // (the start-up opens the output files).
+        test::TempDir scratch;
+        prepare_whole_model(scratch, {});
+        Model m;
+        {
+            test::ScopedCurrentDir here(scratch.path());
+            start_up(m);
+        }
+        m.units.open(RESTART_IN_UNIT, a.file(f), OpenStatus::Old);
+        read_restart_records(m, RESTART_IN_UNIT);
+        m.units.close(RESTART_IN_UNIT);
+        EXPECT_FALSE(m.culvert.CULVERT_FIRST(1)) << f;
+        EXPECT_NE(m.elem.CULVERT_LAST_FLOW(1), 0.0) << f;
+        double head = 0.0, epi = 0.0, sed = 0.0;
+        for (double v : m.hyd.UP_HEAD_VOLUME) head += std::abs(v);
+        for (double v : m.con.EPIPHYTON) epi += v;
+        for (double v : m.con.SEDIMENT) sed += v;
+        EXPECT_GT(head, 0.0) << f;
+        EXPECT_GT(epi, 0.0) << f;
+        EXPECT_GT(sed, 0.0) << f;
+        if (std::string(f) == "rso2.opt") {
+            double ice = 0.0;
+            for (double v : m.heat.ICETH) ice = std::max(ice, v);
+            EXPECT_GT(ice, 0.0) << f;
+        }
+    }
+
+    prepare_whole_model(b, {.end_day = kWholeRestartDays[0], .continued = false, .restart_in = ""});
+    ASSERT_EQ(test::run_zv(b, console), 0) << console;
+    prepare_whole_model(b, {.end_day = kWholeRestartDays[1], .continued = true, .restart_in = "rso1.opt"});
+    ASSERT_EQ(test::run_zv(b, console), 0) << console;
+    prepare_whole_model(b, {.end_day = kWholeEnd, .continued = true, .restart_in = "rso2.opt"});
+    ASSERT_EQ(test::run_zv(b, console), 0) << console;
+    expect_same_files(a, b, inputs);
 }
 
 }  // namespace

@@ -109,6 +109,10 @@ Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLa
             rec.scalar("IMIN", run.IMIN);
             rec.scalar("KLIM", run.KLIM);
             rec.scalar("ILIM", run.ILIM);
+            if (carried) {
+                rec.scalar("VOLUME_WARNING_PENDING", run.VOLUME_WARNING_PENDING);
+                rec.scalar("LAYER2_WARNING_GIVEN", run.LAYER2_WARNING_GIVEN);
+            }
             break;
         case 2:
             rec.scalar("DLT_DATE_INDEX", run.DLT_DATE_INDEX);
@@ -121,6 +125,7 @@ Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLa
             rec.scalar("RESTART_OUT_INDEX", o.RESTART_OUT_INDEX);
             rec.array("SCREEN_INDEX", o.SCREEN_INDEX.view());
             rec.array("FLUX_INDEX", o.FLUX_INDEX.view());
+            if (carried) rec.scalar("WITHDRAWAL_OUT_INDEX", o.WITHDRAWAL_OUT_INDEX);
             break;
         case 3:
             rec.scalar("JDAY", run.JDAY);
@@ -134,6 +139,11 @@ Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLa
             rec.scalar("MINDLT", run.MINDLT);
             rec.scalar("JDMIN", run.JDMIN);
             rec.scalar("STEP_LIMIT", run.STEP_LIMIT);
+            if (carried) {
+                rec.scalar("NEXT_INPUT_DAY", run.RESTART_NEXT_INPUT_DAY);
+                rec.scalar("WIND_SHELTER_NEXT_DAY", run.RESTART_SHELTER_DAY);
+                rec.array("WB_SERIES_NEXT_DAY", run.RESTART_SERIES_DAY.view());
+            }
             break;
         case 4:
             rec.array("SNAPSHOT_NEXT", o.SNAPSHOT_NEXT.view());
@@ -146,6 +156,7 @@ Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLa
             rec.array("SPREADSHEET_NEXT", o.SPREADSHEET_NEXT.view());
             rec.array("FLUX_NEXT", o.FLUX_NEXT.view());
             if (carried) {
+                rec.scalar("WITHDRAWAL_OUT_NEXT", o.WITHDRAWAL_OUT_NEXT);
                 rec.array("DAILY_MAX_SURFACE_T", o.DAILY_MAX_SURFACE_T.view());
                 rec.array("DAILY_MAX_VOLUME_T", o.DAILY_MAX_VOLUME_T.view());
                 rec.array("DAILY_MAX_FLOW_T", o.DAILY_MAX_FLOW_T.view());
@@ -208,7 +219,10 @@ Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLa
         case 10:
             rec.array("ICE_COVER", m.heat.ICE_COVER.view());
             rec.array("ICETH", m.heat.ICETH.view());
-            if (carried) rec.scalar("SEASON_FLAG", run.SEASON_FLAG);
+            if (carried) {
+                rec.array("OPEN_WATER", m.heat.OPEN_WATER.view());
+                rec.scalar("SEASON_FLAG", run.SEASON_FLAG);
+            }
             break;
         case 11:
             rec.array("U", h.U);
@@ -246,6 +260,8 @@ Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLa
                 rec.array("EPI_AREA", m.con.EPI_AREA.view());
                 rec.array("SEDIMENT", m.con.SEDIMENT.view());
                 rec.array("DERIVED", m.con.DERIVED.view());
+                rec.array("KFLUX_RATE", m.con.KFLUX_RATE.view());
+                rec.array("REAERATION", m.con.REAERATION.view());
             }
             break;
         default:
@@ -483,11 +499,15 @@ void read_restart_records(Model& m, int unit) {
                       ": written by an earlier version of zv, whose records end ",
                       earlier == RestartLayout::WithoutDensity ? "with STEP_COUNTS in record 12"
                                                                : "with RHO in record 12",
-                      "; expected the records of this version, which also carry the daily "
-                      "temperature maxima (record 4), PERCENT_VOLUME_ERROR (record 5), SEASON_FLAG "
-                      "(record 10), the culvert tables and switches (record 11)",
+                      "; expected the records of this version, which also carry the warnings "
+                      "already given (record 1), where the "
+                      "time-varying inputs stand (record 3), the withdrawal-output schedule "
+                      "(records 2 and 4), the daily temperature maxima "
+                      "(record 4), PERCENT_VOLUME_ERROR (record 5), OPEN_WATER and "
+                      "SEASON_FLAG (record 10), the culvert tables and switches (record 11)",
                       earlier == RestartLayout::WithoutDensity ? ", RHO" : "",
-                      ", EPIPHYTON, EPI_AREA, SEDIMENT and DERIVED (record 12). Run the first part "
+                      ", EPIPHYTON, EPI_AREA, SEDIMENT, DERIVED, KFLUX_RATE and REAERATION (record "
+                      "12). Run the first part "
                       "again with this version to write the file"));
         }
         throw;
@@ -531,6 +551,14 @@ void WRITE_RESTART_FILE(Model& m) {
     form_restart_out_name(m);
     // At most 12 characters: the name needs no allocation.
     const std::string name(m.run.RESTART_OUT_NAME.trimmed());
+    // Where the inputs stand.
+    RunControl& r = m.run;
+    r.RESTART_NEXT_INPUT_DAY = r.NEXT_INPUT_DAY;
+    const InputSeriesStorage& s = m.inputs;
+    if (s.allocated) {
+        r.RESTART_SHELTER_DAY = s.WIND_SHELTER_NEXT_DAY;
+        for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw) r.RESTART_SERIES_DAY(jw) = s.WB_SERIES_NEXT_DAY(jw);
+    }
     m.units.open(RESTART_OUT_UNIT, name, OpenStatus::Unknown);
     write_restart_records(m, RESTART_OUT_UNIT);
     m.units.close(RESTART_OUT_UNIT);

@@ -20,17 +20,29 @@
 // and, at the ends of four records, what else a step carries to the next
 // (so that a continued run goes on bit for bit as the run that wrote the
 // file would have):
-//   4   DAILY_MAX_SURFACE_T DAILY_MAX_VOLUME_T DAILY_MAX_FLOW_T (the maxima
-//       of the day so far of the daily temperature files)
+//   1   VOLUME_WARNING_PENDING LAYER2_WARNING_GIVEN (warnings given once a
+//       run are not given again)
+//   2   WITHDRAWAL_OUT_INDEX
+//   3   NEXT_INPUT_DAY WIND_SHELTER_NEXT_DAY WB_SERIES_NEXT_DAY (where the
+//       time-varying inputs stand: RESTART_NEXT_INPUT_DAY,
+//       RESTART_SHELTER_DAY and RESTART_SERIES_DAY hold them while the file
+//       is written and read)
+//   4   WITHDRAWAL_OUT_NEXT (with the above, the schedule of the withdrawal
+//       outputs), DAILY_MAX_SURFACE_T DAILY_MAX_VOLUME_T DAILY_MAX_FLOW_T
+//       (the maxima of the day so far of the daily temperature files)
 //   5   PERCENT_VOLUME_ERROR (kept where a waterbody's spatial sum is 0)
-//   10  SEASON_FLAG (the ice season switch, which holds between its days)
+//   10  OPEN_WATER (no wind and no gas exchange where the last step left
+//       ice), SEASON_FLAG (the ice season switch, which holds between its
+//       days)
 //   11  CULVERT_LAST_FLOW CULVERT_LAST_SUBSTEP CULVERT_DEPTH
 //       CULVERT_DEPTH_OLD CULVERT_VELOCITY CULVERT_VELOCITY_OLD
 //       CULVERT_FIRST CULVERT_DRY CULVERT_MAX_SPEED CULVERT_WARN_OPEN_DUE
 //       (the barrel tables and the switches of each culvert's solver)
 //   12  RHO (the density of the step), EPIPHYTON EPI_AREA SEDIMENT (the
-//       pools that are not transported) and DERIVED (the derived
-//       constituents; the pH of each cell seeds the next step's solution)
+//       pools that are not transported), DERIVED (the derived
+//       constituents; the pH of each cell seeds the next step's solution),
+//       KFLUX_RATE and REAERATION (the rates of the last kinetics, kept
+//       where ice stops the gas exchange)
 // Arrays are written whole, first index fastest. A real is written as the
 // shortest text that reads back to the same double, so a continued run
 // starts from exactly the state that was saved.

@@ -112,7 +112,7 @@ void set_defaults(Model& m) {
     Outputs& o = m.out;
     Boundaries& b = m.bnd;
 
-    m.heat.OPEN_WATER.fill(1.0);
+    if (!m.run.RESTART_IN) m.heat.OPEN_WATER.fill(1.0);  // a continued run has it from its file
     g.MIN_LAYER_HEIGHT = 1.0e10;
     g.MIN_SEG_LENGTH = 1.0e10;
     g.LOWEST_SURFACE.fill(-1000.0);
@@ -134,7 +134,7 @@ void set_defaults(Model& m) {
     b.NOUTFLOW_ACTIVE = m.dim.NWITHDRAWAL;
 
     o.FLUX_PAGE_NEW = true;
-    m.run.VOLUME_WARNING_PENDING = true;
+    if (!m.run.RESTART_IN) m.run.VOLUME_WARNING_PENDING = true;  // else from the restart file
     if (!m.run.RESTART_IN) m.run.SEASON_FLAG = false;
     m.run.RUN_FINISHED = false;
     m.opt.RATES_DUE = false;

@@ -68,7 +68,7 @@ void form_count_flags(Model& m) {
     o.SPILLWAYS_ON = d.NFAMS > 0;
     o.TRIBUTARIES_ON = d.NTRIBUTARY > 0;
     o.WITHDRAWALS_ON = d.NWITHDRAWAL > 0;
-    m.run.LAYER2_WARNING_GIVEN = false;
+    if (!m.run.RESTART_IN) m.run.LAYER2_WARNING_GIVEN = false;  // else from the restart file
 }
 
 // The word switches that need nothing but their word.

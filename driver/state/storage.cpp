@@ -79,6 +79,7 @@ void allocate_run(StorageAllocator& a, const StorageExtents& n, RunControl& g) {
     a(g.STEP_DATE, "STEP_DATE", n.NDM);
     a(g.STEP_MAX, "STEP_MAX", n.NDM);
     a(g.STEP_FRACTION, "STEP_FRACTION", n.NDM);
+    a(g.RESTART_SERIES_DAY, "RESTART_SERIES_DAY", n.NW);
 }
 
 void allocate_grid(StorageAllocator& a, const StorageExtents& n, Grid& g) {
