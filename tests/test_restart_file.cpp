@@ -634,29 +634,12 @@ TEST(RestartRun, AContinuedRunEndsInTheStateOfTheWholeRun) {
     ASSERT_EQ(test::run_zv(b, console), 0) << console;
     ASSERT_TRUE(b.exists("rso2.opt")) << console;
 
-    // Line by line, so that a difference shows where it lies. Every text and
-    // integer field agrees exactly. The reals agree to 1e-9: the continued
-    // run rebuilds some values from the file (the surface areas from the
-    // levels) to within their last digit, and moving, stratified water carries
-    // such differences to about 1e-11 in half a day. A value the file fails to
-    // carry shows above that: without the density of the step before, the
-    // heat accounts differed by 2e-7.
+    // The same file to the byte: the continued run took the same steps to
+    // the same state. Line by line, so that a difference shows where it lies.
+    EXPECT_TRUE(a.get("rso2.opt") == b.get("rso2.opt"));
     const std::vector<std::string> la = lines_of(a.get("rso2.opt")), lb = lines_of(b.get("rso2.opt"));
     EXPECT_EQ(la.size(), lb.size());
-    const auto agree = [](const std::string& x, const std::string& y) {
-        std::istringstream sx(x), sy(y);
-        std::string fx, fy;
-        while (sx >> fx) {
-            if (!(sy >> fy)) return false;
-            if (fx == fy) continue;
-            char* ex = nullptr;
-            char* ey = nullptr;
-            const double vx = std::strtod(fx.c_str(), &ex), vy = std::strtod(fy.c_str(), &ey);
-            if (*ex != '\0' || *ey != '\0' || fx.find('.') == std::string::npos) return false;
-            if (std::abs(vx - vy) > 1e-9 * std::max(std::abs(vx), std::abs(vy)) + 1e-12) return false;
-        }
-        return !(sy >> fy);
-    };
+    const auto agree = [](const std::string& x, const std::string& y) { return x == y; };
     int shown = 0;
     for (std::size_t i = 0; i < la.size() && i < lb.size() && shown < 5; ++i)
         if (!agree(la[i], lb[i])) {
@@ -743,24 +726,8 @@ TEST(RestartRun, AContinuedRunLeavesTheOutputFilesOfTheStraightRun) {
         }
         return kept;
     };
-    // Texts and integers agree exactly, reals to 1e-9 of their size (or
-    // 1e-8 near 0, where the balance errors of round-off stand): the
-    // continued run rebuilds some values from the restart file to within
-    // their last digit (see the test above).
-    const auto agree = [](const std::string& x, const std::string& y) {
-        std::istringstream sx(x), sy(y);
-        std::string fx, fy;
-        while (sx >> fx) {
-            if (!(sy >> fy)) return false;
-            if (fx == fy) continue;
-            char* ex = nullptr;
-            char* ey = nullptr;
-            const double vx = std::strtod(fx.c_str(), &ex), vy = std::strtod(fy.c_str(), &ey);
-            if (*ex != '\0' || *ey != '\0' || fx.find('.') == std::string::npos) return false;
-            if (std::abs(vx - vy) > 1e-9 * std::max(std::abs(vx), std::abs(vy)) + 1e-8) return false;
-        }
-        return !(sy >> fy);
-    };
+    // Every line the same, to the character.
+    const auto agree = [](const std::string& x, const std::string& y) { return x == y; };
     const std::vector<std::string> names = outputs(a);
     ASSERT_EQ(outputs(b), names);
     for (const std::string& name : names) {
