@@ -1,6 +1,8 @@
 #include "model_state_diff.h"
 
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <sstream>
 
 #include "driver/state/model.h"
@@ -122,9 +124,28 @@ std::vector<ArrayStorage> carried_values(Model& m) {
     return v;
 }
 
+// The slices of the hydrodynamic-quantity block, each under the name of
+// its view.
+constexpr const char* kHydroSlices[] = {"STEP_COUNTS",          "U",
+                                        "W",                    "T_HEAT",
+                                        "RHO",                  "EDDY_VISCOSITY",
+                                        "SHEAR_SQUARED",        "SHEAR_TERM",
+                                        "FRICTION_TERM",        "HORIZ_ADVECTION_TERM",
+                                        "HORIZ_DIFFUSION_TERM", "PRESSURE_GRADIENT_TERM",
+                                        "VERT_ADVECTION_TERM",  "PRESSURE_GRADIENT_NEW",
+                                        "SLOPE_TERM"};
+
 std::vector<ArrayStorage> all_values(Model& m) {
     std::vector<ArrayStorage> v;
-    visit_model_arrays(m, [&](const ArrayStorage& a) { v.push_back(a); });
+    visit_model_arrays(m, [&](const ArrayStorage& a) {
+        if (std::string(a.name) != "HYDRO_QUANTITY" || a.count % std::size(kHydroSlices) != 0) {
+            v.push_back(a);
+            return;
+        }
+        const std::size_t per = a.count / std::size(kHydroSlices);
+        for (std::size_t q = 0; q < std::size(kHydroSlices); ++q)
+            v.push_back(ArrayStorage{kHydroSlices[q], a.data + q * per * a.element_size, a.element_size, per, a.real});
+    });
     for (const ArrayStorage& a : carried_values(m)) v.push_back(a);
     return v;
 }

@@ -26,6 +26,7 @@
 #include "driver/state/model.h"
 #include "fatal_message.h"
 #include "heat_decks.h"
+#include "layer_decks.h"
 #include "quality_decks.h"
 #include "input_file_writers.h"
 #include "model_state_diff.h"
@@ -128,6 +129,13 @@ Items restart_items(Model& m) {
     R(flat(m.con.REAERATION.view()));
     it.logicals.push_back(one(r.VOLUME_WARNING_PENDING));
     it.logicals.push_back(one(r.LAYER2_WARNING_GIVEN));
+    Grid& g = m.grid;
+    for (std::int32_t* x : {&g.ACTIVE_CELL_COUNT, &g.MIN_ACTIVE_CELLS, &g.MAX_ACTIVE_CELLS}) I(one(*x));
+    for (auto* a : {&g.SURFACE_THICKNESS, &g.SURFACE_THICKNESS_OLD, &g.SURFACE_CENTRE_DIST, &g.SURFACE_WIDTH,
+                    &g.SURFACE_AREA, &g.SURFACE_AREA_NEW, &g.SURFACE_AREA_FACE, &g.BHRKT1, &g.SURFACE_VOLUME,
+                    &g.SURFACE_FACE_THICKNESS})
+        R(flat(a->view()));
+    for (auto* a : {&g.LAYER_BOTTOM_DEPTH, &g.LAYER_MID_DEPTH, &h.HORIZ_DIFFUSIVITY_FACE}) R(flat(a->view()));
     it.logicals.push_back(one(r.SEASON_FLAG));
     HydraulicElements& e = m.elem;
     for (auto* a : {&e.CULVERT_LAST_FLOW, &e.CULVERT_LAST_SUBSTEP, &m.culvert.CULVERT_MAX_SPEED})
@@ -139,6 +147,7 @@ Items restart_items(Model& m) {
     it.logicals.push_back(one(m.culvert_solver.CULVERT_WARN_OPEN_DUE));
     for (auto* a : {&o.DAILY_MAX_SURFACE_T, &o.DAILY_MAX_VOLUME_T, &o.DAILY_MAX_FLOW_T}) R(flat(a->view()));
     R(flat(h.RHO));
+    R(flat(h.SHEAR_SQUARED));
     for (auto* a : {&m.con.EPIPHYTON, &m.con.EPI_AREA, &m.con.DERIVED}) R(flat(a->view()));
     R(flat(m.con.SEDIMENT.view()));
     return it;
@@ -237,7 +246,7 @@ TEST(RestartRecords, ValueCountsFollowTheDimensions) {
         allocate(m, d);
         const std::int64_t wb = d.nwbody, br = d.nbranch, sg = d.nsegment, nl = d.nlayer;
         const std::int64_t nc = m.dim.NCONSTITUENT, np = m.dim.NFAMP, ne = m.dim.NEPDIM;
-        const std::int64_t expected[] = {6 + 2,
+        const std::int64_t expected[] = {6 + 2 + 3,
                                          3 + 7 * wb + 1,
                                          10 + wb + 2 + wb,
                                          2 + 7 * wb + 1 + 3 * sg,
@@ -245,11 +254,11 @@ TEST(RestartRecords, ValueCountsFollowTheDimensions) {
                                          15 * br,
                                          4 * nl * br + 2 * nl * nc * br,
                                          4 * sg + 1,
-                                         wb + 3 * sg,
+                                         wb + 3 * sg + 10 * sg,
                                          3 * sg + 1,
-                                         6 * nl * sg + 5 * np + 4 * NCULVERT_TABLE * np + 1,
+                                         7 * nl * sg + 5 * np + 4 * NCULVERT_TABLE * np + 1,
                                          2 * nl * sg + 3 * nl * sg * nc + 73 * nl * sg + nl * sg + nl * sg +
-                                             2 * nl * sg * ne + nl * sg + NDERIVED * nl * sg + 73 * nl * sg + sg};
+                                             2 * nl * sg * ne + nl * sg + NDERIVED * nl * sg + 73 * nl * sg + sg + 3 * nl * sg};
         for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r)
             EXPECT_EQ(restart_record_values(m, r), expected[r - 1])
                 << "record " << r << " with NWBODY " << d.nwbody << ", NSEGMENT " << d.nsegment;
@@ -486,9 +495,9 @@ TEST(RestartReader, AFileThatDoesNotFitTheRunEndsIt) {
     }
     {
         std::vector<std::string> more = lines;
-        more[0] += "           9";
+        more[at_record(1) - 1] += "           9";
         cases.push_back({"one value more in record 1", joined(more, more.size()),
-                         {"record 1", "line 1", "more values than the record holds"}});
+                         {"record 1", "line " + std::to_string(at_record(1)), "more values than the record holds"}});
     }
     {
         std::vector<std::string> more = lines;
@@ -768,6 +777,36 @@ struct WholeModelRun {
 constexpr double kWholeStart = 1.0, kWholeEnd = 3.0;
 constexpr double kWholeRestartDays[] = {1.6, 2.3, 3.0};
 
+// The control changes of a split run: the end day, the restart files at
+// `days` (the last the end day), the file to go on from, every output on;
+// `s1` and `s2` are the segments of the profile and spreadsheet files of
+// the two waterbodies (s2 0: one waterbody).
+void split_run_controls(test::DeckPlan& d, const WholeModelRun& run, const double (&days)[3], int s1, int s2) {
+    using test::word;
+    const int nw = s2 > 0 ? 2 : 1;
+    d.set("END_DAY", run.end_day);
+    d.set("RESTART_OUT_WORD", word("ON"));
+    d.set("RESTART_DATE_COUNT", 3);
+    for (int j = 1; j <= 3; ++j) {
+        d.set("RESTART_DATES", {j}, days[j - 1]);
+        d.set("RESTART_FREQ", {j}, 10.0);
+    }
+    d.set("RESTART_IN_WORD", word(run.continued ? "ON" : "OFF"));
+    if (run.continued) d.set("RESTART_FILE_NAME", run.restart_in);
+    for (int w = 1; w <= nw; ++w) {
+        for (const char* on : {"SNAPSHOT_WORD", "PROFILE_WORD", "SPREADSHEET_WORD", "VECTOR_WORD", "CONTOUR_WORD",
+                               "FLUX_WORD"})
+            d.set(on, {w}, word("ON"));
+        for (const char* freq : {"SNAPSHOT_FREQ", "PROFILE_FREQ", "SPREADSHEET_FREQ", "VECTOR_FREQ", "CONTOUR_FREQ",
+                                 "FLUX_FREQ", "SCREEN_FREQ"})
+            d.set(freq, {1, w}, 0.25);
+        for (const char* count : {"PROFILE_SEG_COUNT", "SPREADSHEET_SEG_COUNT"}) d.set(count, {w}, 1);
+        for (const char* segs : {"PROFILE_SEGS", "SPREADSHEET_SEGS"}) d.set(segs, {1, w}, w == 1 ? s1 : s2);
+    }
+    d.set("TIME_SERIES_WORD", word("ON"));
+    d.set("TS_FREQ", {1}, 0.125);
+}
+
 test::HydroDeck write_whole_model_deck(const std::filesystem::path& dir, const WholeModelRun& run) {
     using namespace test;
     FlowPlan p;
@@ -838,33 +877,7 @@ test::HydroDeck write_whole_model_deck(const std::filesystem::path& dir, const W
         d.set("CR031_6", {1}, 30.0);
         d.set("CR031_7", {1}, 0.013);
         d.set("CR031_8", {1}, 1.5);
-        d.set("END_DAY", run.end_day);
-        d.set("RESTART_OUT_WORD", word("ON"));
-        d.set("RESTART_DATE_COUNT", static_cast<int>(std::size(kWholeRestartDays)));
-        for (int j = 1; j <= static_cast<int>(std::size(kWholeRestartDays)); ++j) {
-            d.set("RESTART_DATES", {j}, kWholeRestartDays[j - 1]);
-            d.set("RESTART_FREQ", {j}, 10.0);
-        }
-        d.set("RESTART_IN_WORD", word(run.continued ? "ON" : "OFF"));
-        if (run.continued) d.set("RESTART_FILE_NAME", run.restart_in);
-        for (int w = 1; w <= 2; ++w) {
-            for (const char* on : {"SNAPSHOT_WORD", "PROFILE_WORD", "SPREADSHEET_WORD", "VECTOR_WORD",
-                                   "CONTOUR_WORD", "FLUX_WORD"})
-                d.set(on, {w}, word("ON"));
-            for (const char* freq : {"SNAPSHOT_FREQ", "PROFILE_FREQ", "SPREADSHEET_FREQ", "VECTOR_FREQ",
-                                     "CONTOUR_FREQ", "FLUX_FREQ", "SCREEN_FREQ"})
-                d.set(freq, {1, w}, 0.25);
-        }
-        for (const char* count : {"PROFILE_SEG_COUNT", "SPREADSHEET_SEG_COUNT"}) {
-            d.set(count, {1}, 1);
-            d.set(count, {2}, 1);
-        }
-        for (const char* segs : {"PROFILE_SEGS", "SPREADSHEET_SEGS"}) {
-            d.set(segs, {1, 1}, s1);
-            d.set(segs, {1, 2}, s2);
-        }
-        d.set("TIME_SERIES_WORD", word("ON"));
-        d.set("TS_FREQ", {1}, 0.125);
+        split_run_controls(d, run, kWholeRestartDays, s1, s2);
     };
 
     HeatPlan heat;
@@ -882,27 +895,58 @@ test::HydroDeck write_whole_model_deck(const std::filesystem::path& dir, const W
     return write_heat_deck(dir, p, heat);
 }
 
+// Layers and segments that come and go: the shelf basin of the layer decks
+// (a bed that rises upstream, the first segment one water layer deep)
+// drained until day 2, its upstream segments falling
+// dry, then filled again by an inflow that wets them again. Heat and
+// dissolved solids move with the water. Restart files at days 1.7 (with
+// segments gone) and 2.5 (with the first of them back).
+constexpr double kShelfRestartDays[] = {1.7, 2.5, 3.0};
+
+test::HydroDeck write_shelf_deck(const std::filesystem::path& dir, const WholeModelRun& run) {
+    using namespace test;
+    FlowPlan p = shelf_plan(kWholeEnd - kWholeStart, {1, 2, 3, 6, 6}, 0.0, 2.0);
+    p.run.step_max = 300.0;
+    p.inflow = {FlowSeries{{{1.0, 0.0}, {2.05, 0.0}, {2.15, 9.0}, {kWholeEnd + 1.0, 9.0}}, true}};
+    p.inflow_temperature = {15.0};
+    DeckQuality& q = p.quality;
+    q.on = true;
+    q.active = {{ConstituentIndex::IDX_TDS, 100.0, true, 300.0}};
+    p.control_changes = [run](DeckPlan& d) { split_run_controls(d, run, kShelfRestartDays, 3, 0); };
+    return write_flow_deck(dir, p);
+}
+
+using DeckWriter = test::HydroDeck (*)(const std::filesystem::path&, const WholeModelRun&);
+
 // The inputs of the whole span in dir, and the control file of `run`.
-void prepare_whole_model(const test::TempDir& dir, const WholeModelRun& run) {
-    write_whole_model_deck(dir.path(), WholeModelRun{});
+void prepare_case(const test::TempDir& dir, const WholeModelRun& run, DeckWriter write) {
+    write(dir.path(), WholeModelRun{});
     test::TempDir scratch;
-    write_whole_model_deck(scratch.path(), run);
+    write(scratch.path(), run);
     std::filesystem::copy_file(scratch.path() / "zv_con.npt", dir.path() / "zv_con.npt",
                                std::filesystem::copy_options::overwrite_existing);
 }
+void prepare_whole_model(const test::TempDir& dir, const WholeModelRun& run) {
+    prepare_case(dir, run, write_whole_model_deck);
+}
+
+// The two split decks.
+struct SplitCase {
+    const char* what;
+    DeckWriter write;
+};
+const SplitCase kSplitCases[] = {{"the whole model", write_whole_model_deck},
+                                 {"layers and segments that come and go", write_shelf_deck}};
 
 // The straight run stepped in this process up to the pass that writes the
-// restart file of day `split`, and a continued run started in another model
-// from that file: both stand at the head of the same pass. Every model array
-// and every value a step carries agree bit for bit, and go on agreeing over
-// the next passes; what may differ is only what a pass builds anew before it
-// reads it (the per-pass work fields, the text of the output pages).
-TEST(RestartRun, AContinuedRunStartsFromTheStateOfTheStraightRun) {
-  for (const std::string name : {"rso1.opt", "rso2.opt"}) {
-    SCOPED_TRACE(name);
+// restart file `name`, and a continued run started in another model from
+// that file: both stand at the head of the same pass. Over the next passes
+// every model array and every value a step carries agree bit for bit; what
+// may differ is only what is built anew before it is read (listed below).
+void expect_continued_state(const SplitCase& c, const std::string& name) {
     test::TempDir a, b;
-    prepare_whole_model(a, {});
-    prepare_whole_model(b, {.end_day = kWholeEnd, .continued = true, .restart_in = name});
+    prepare_case(a, {}, c.write);
+    prepare_case(b, {.end_day = kWholeEnd, .continued = true, .restart_in = name}, c.write);
     Model straight, continued;
     {
         test::ScopedCurrentDir here(a.path());
@@ -924,11 +968,26 @@ TEST(RestartRun, AContinuedRunStartsFromTheStateOfTheStraightRun) {
             test::ScopedCurrentDir here(b.path());
             time_step(continued);
         }
-        // The texts and values that an output builds anew each time it is
-        // written, before it reads them.
+        // What is built anew before it is read: the texts and values of
+        // an output as it is written, and the work fields of the
+        // hydrodynamic step (the momentum terms, the two tridiagonal
+        // systems, pressures, diffusivities and face fluxes, wind and wave
+        // terms, the layer flows of an outlet), which in cells that have left
+        // the grid (or of an outlet that has stopped) keep what the straight
+        // run's last step there left; the snapshot's page layout; and the
+        // initial profiles, which a continued run does not read.
         const auto scratch = [](const std::string& d) {
-            for (const char* name : {"CELL_TEXT:", "SNAPSHOT_ITEMS:", "FILE_ITEMS:", "FILE_VALUES:",
-                                     "SPREADSHEET_CELLS:", "TS_VALUE_TEXT:", "PROFILE_COUNT:"})
+            for (const char* name :
+                 {"CELL_TEXT:", "SNAPSHOT_ITEMS:", "FILE_ITEMS:", "FILE_VALUES:", "SPREADSHEET_CELLS:",
+                  "TS_VALUE_TEXT:", "PROFILE_COUNT:", "SHEAR_TERM:", "FRICTION_TERM:", "HORIZ_ADVECTION_TERM:",
+                  "HORIZ_DIFFUSION_TERM:", "PRESSURE_GRADIENT_TERM:", "VERT_ADVECTION_TERM:",
+                  "PRESSURE_GRADIENT_NEW:", "SLOPE_TERM:", "SURFACE_LOWER:", "SURFACE_UPPER:",
+                  "SURFACE_DIAGONAL:", "SURFACE_RHS:", "SURFACE_PIVOT:", "SURFACE_RHS_REDUCED:", "VISC_UPPER:",
+                  "VISC_LOWER:", "VISC_PIVOT:", "VISC_DIAGONAL:", "VISC_RHS:", "VISC_RHS_REDUCED:",
+                  "HYDROSTATIC_PRESSURE:", "VERT_DIFFUSIVITY:", "VERT_DIFFUSIVITY_CAPPED:", "HORIZ_FLUX:",
+                  "FETCH:", "WAVE_DECAY:", "STR_LAYER_FLOW:", "WD_LAYER_WEIGHT:", "SNAPSHOT_FIRST_POS:",
+                  "SNAPSHOT_INACTIVE_POS:", "SNAPSHOT_INACTIVE_COUNT:", "WB_VERTICAL_FILE_NEEDED:",
+                  "WB_VERTICAL_PROFILE:"})
                 if (d.rfind(name, 0) == 0) return true;
             return false;
         };
@@ -937,7 +996,14 @@ TEST(RestartRun, AContinuedRunStartsFromTheStateOfTheStraightRun) {
             if (!scratch(d)) all += d + "\n";
         ASSERT_EQ(all, "") << "after " << pass << " passes of the continued run";
     }
-  }
+}
+
+TEST(RestartRun, AContinuedRunStartsFromTheStateOfTheStraightRun) {
+    for (const SplitCase& c : kSplitCases)
+        for (const char* name : {"rso1.opt", "rso2.opt"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + name);
+            expect_continued_state(c, name);
+        }
 }
 
 // The files a run left in dir that were not there before it: every output
@@ -1057,6 +1123,30 @@ TEST(RestartRun, AWholeModelRunInThreePartsIsTheStraightRun) {
     prepare_whole_model(b, {.end_day = kWholeRestartDays[1], .continued = true, .restart_in = "rso1.opt"});
     ASSERT_EQ(test::run_zv(b, console), 0) << console;
     prepare_whole_model(b, {.end_day = kWholeEnd, .continued = true, .restart_in = "rso2.opt"});
+    ASSERT_EQ(test::run_zv(b, console), 0) << console;
+    expect_same_files(a, b, inputs);
+}
+
+// The shelf basin in three parts (days 1.7 and 2.5: with its upstream
+// segments dry, and with the first of them wet again) leaves the files of
+// the straight run, the layer and segment records of the snapshot file
+// among them.
+TEST(RestartRun, ARunWhoseSegmentsComeAndGoInThreePartsIsTheStraightRun) {
+    test::TempDir a, b;
+    prepare_case(a, {}, write_shelf_deck);
+    const std::vector<std::string> inputs = files_in(a);
+    std::string console;
+    ASSERT_EQ(test::run_zv(a, console), 0) << console;
+    // The segments went and came back within the run, around the splits.
+    const std::string snapshot = a.get("snp_wb1.opt");
+    for (const char* record : {"Subtract layer", "Subtract segments", "Add layer", "Add segments"})
+        EXPECT_NE(snapshot.find(record), std::string::npos) << record;
+
+    prepare_case(b, {.end_day = kShelfRestartDays[0], .continued = false, .restart_in = ""}, write_shelf_deck);
+    ASSERT_EQ(test::run_zv(b, console), 0) << console;
+    prepare_case(b, {.end_day = kShelfRestartDays[1], .continued = true, .restart_in = "rso1.opt"}, write_shelf_deck);
+    ASSERT_EQ(test::run_zv(b, console), 0) << console;
+    prepare_case(b, {.end_day = kWholeEnd, .continued = true, .restart_in = "rso2.opt"}, write_shelf_deck);
     ASSERT_EQ(test::run_zv(b, console), 0) << console;
     expect_same_files(a, b, inputs);
 }

@@ -19,8 +19,8 @@ namespace zv {
 
 namespace {
 
-// Record 11 has the most items (16); one more for the probe of the check.
-constexpr std::size_t kMaxItems = 17;
+// Record 11 has the most items (17); one more for the probe of the check.
+constexpr std::size_t kMaxItems = 18;
 
 template <class T>
 constexpr io::ItemType item_type() {
@@ -112,6 +112,9 @@ Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLa
             if (carried) {
                 rec.scalar("VOLUME_WARNING_PENDING", run.VOLUME_WARNING_PENDING);
                 rec.scalar("LAYER2_WARNING_GIVEN", run.LAYER2_WARNING_GIVEN);
+                rec.scalar("ACTIVE_CELL_COUNT", g.ACTIVE_CELL_COUNT);
+                rec.scalar("MIN_ACTIVE_CELLS", g.MIN_ACTIVE_CELLS);
+                rec.scalar("MAX_ACTIVE_CELLS", g.MAX_ACTIVE_CELLS);
             }
             break;
         case 2:
@@ -215,6 +218,18 @@ Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLa
             rec.array("SEG_SURFACE_LAYER", g.SEG_SURFACE_LAYER.view());
             rec.array("SEG_SURFACE_LAYER_SAVED", h.SEG_SURFACE_LAYER_SAVED.view());
             rec.array("SURFACE_WIDTH_SAVED", h.SURFACE_WIDTH_SAVED.view());
+            if (carried) {
+                rec.array("SURFACE_THICKNESS", g.SURFACE_THICKNESS.view());
+                rec.array("SURFACE_THICKNESS_OLD", g.SURFACE_THICKNESS_OLD.view());
+                rec.array("SURFACE_CENTRE_DIST", g.SURFACE_CENTRE_DIST.view());
+                rec.array("SURFACE_WIDTH", g.SURFACE_WIDTH.view());
+                rec.array("SURFACE_AREA", g.SURFACE_AREA.view());
+                rec.array("SURFACE_AREA_NEW", g.SURFACE_AREA_NEW.view());
+                rec.array("SURFACE_AREA_FACE", g.SURFACE_AREA_FACE.view());
+                rec.array("BHRKT1", g.BHRKT1.view());
+                rec.array("SURFACE_VOLUME", g.SURFACE_VOLUME.view());
+                rec.array("SURFACE_FACE_THICKNESS", g.SURFACE_FACE_THICKNESS.view());
+            }
             break;
         case 10:
             rec.array("ICE_COVER", m.heat.ICE_COVER.view());
@@ -232,6 +247,7 @@ Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLa
             rec.array("EDDY_VISCOSITY", h.EDDY_VISCOSITY);
             rec.array("EDDY_VISCOSITY_SAVED", h.EDDY_VISCOSITY_SAVED.view());
             if (carried) {
+                rec.array("SHEAR_SQUARED", h.SHEAR_SQUARED);
                 HydraulicElements& e = m.elem;
                 CulvertArrays& c = m.culvert;
                 rec.array("CULVERT_LAST_FLOW", e.CULVERT_LAST_FLOW.view());
@@ -262,6 +278,9 @@ Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLa
                 rec.array("DERIVED", m.con.DERIVED.view());
                 rec.array("KFLUX_RATE", m.con.KFLUX_RATE.view());
                 rec.array("REAERATION", m.con.REAERATION.view());
+                rec.array("LAYER_BOTTOM_DEPTH", g.LAYER_BOTTOM_DEPTH.view());
+                rec.array("LAYER_MID_DEPTH", g.LAYER_MID_DEPTH.view());
+                rec.array("HORIZ_DIFFUSIVITY_FACE", h.HORIZ_DIFFUSIVITY_FACE.view());
             }
             break;
         default:
@@ -500,14 +519,14 @@ void read_restart_records(Model& m, int unit) {
                       earlier == RestartLayout::WithoutDensity ? "with STEP_COUNTS in record 12"
                                                                : "with RHO in record 12",
                       "; expected the records of this version, which also carry the warnings "
-                      "already given (record 1), where the "
+                      "already given and the active-cell counts (record 1), where the "
                       "time-varying inputs stand (record 3), the withdrawal-output schedule "
                       "(records 2 and 4), the daily temperature maxima "
                       "(record 4), PERCENT_VOLUME_ERROR (record 5), OPEN_WATER and "
-                      "SEASON_FLAG (record 10), the culvert tables and switches (record 11)",
+                      "SEASON_FLAG (record 10), the surface cells (record 9), SHEAR_SQUARED and the culvert tables and switches (record 11)",
                       earlier == RestartLayout::WithoutDensity ? ", RHO" : "",
-                      ", EPIPHYTON, EPI_AREA, SEDIMENT, DERIVED, KFLUX_RATE and REAERATION (record "
-                      "12). Run the first part "
+                      ", EPIPHYTON, EPI_AREA, SEDIMENT, DERIVED, KFLUX_RATE, REAERATION, the layer depths and "
+                      "HORIZ_DIFFUSIVITY_FACE (record 12). Run the first part "
                       "again with this version to write the file"));
         }
         throw;

@@ -21,7 +21,8 @@
 // (so that a continued run goes on bit for bit as the run that wrote the
 // file would have):
 //   1   VOLUME_WARNING_PENDING LAYER2_WARNING_GIVEN (warnings given once a
-//       run are not given again)
+//       run are not given again), ACTIVE_CELL_COUNT MIN_ACTIVE_CELLS
+//       MAX_ACTIVE_CELLS (kept by the layer changes)
 //   2   WITHDRAWAL_OUT_INDEX
 //   3   NEXT_INPUT_DAY WIND_SHELTER_NEXT_DAY WB_SERIES_NEXT_DAY (where the
 //       time-varying inputs stand: RESTART_NEXT_INPUT_DAY,
@@ -31,10 +32,15 @@
 //       outputs), DAILY_MAX_SURFACE_T DAILY_MAX_VOLUME_T DAILY_MAX_FLOW_T
 //       (the maxima of the day so far of the daily temperature files)
 //   5   PERCENT_VOLUME_ERROR (kept where a waterbody's spatial sum is 0)
+//   9   SURFACE_THICKNESS SURFACE_THICKNESS_OLD SURFACE_CENTRE_DIST
+//       SURFACE_WIDTH SURFACE_AREA SURFACE_AREA_NEW SURFACE_AREA_FACE BHRKT1
+//       SURFACE_VOLUME SURFACE_FACE_THICKNESS (the surface cells as the
+//       steps left them, in the segments that are not active now too)
 //   10  OPEN_WATER (no wind and no gas exchange where the last step left
 //       ice), SEASON_FLAG (the ice season switch, which holds between its
 //       days)
-//   11  CULVERT_LAST_FLOW CULVERT_LAST_SUBSTEP CULVERT_DEPTH
+//   11  SHEAR_SQUARED (the friction velocity of a level branch takes the
+//       shear of the step before), CULVERT_LAST_FLOW CULVERT_LAST_SUBSTEP CULVERT_DEPTH
 //       CULVERT_DEPTH_OLD CULVERT_VELOCITY CULVERT_VELOCITY_OLD
 //       CULVERT_FIRST CULVERT_DRY CULVERT_MAX_SPEED CULVERT_WARN_OPEN_DUE
 //       (the barrel tables and the switches of each culvert's solver)
@@ -42,7 +48,9 @@
 //       pools that are not transported), DERIVED (the derived
 //       constituents; the pH of each cell seeds the next step's solution),
 //       KFLUX_RATE and REAERATION (the rates of the last kinetics, kept
-//       where ice stops the gas exchange)
+//       where ice stops the gas exchange), LAYER_BOTTOM_DEPTH
+//       LAYER_MID_DEPTH HORIZ_DIFFUSIVITY_FACE (as the layer changes left
+//       them)
 // Arrays are written whole, first index fastest. A real is written as the
 // shortest text that reads back to the same double, so a continued run
 // starts from exactly the state that was saved.

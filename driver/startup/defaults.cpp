@@ -42,7 +42,7 @@ void zero_every_run(Model& m) {
     // Per-cell work fields.
     zero(g.LAYER_ELEVATION, h.VERT_DIFFUSIVITY, m.heat.HEAT_SOURCE, h.CELL_SOURCE_FLOW,
          c.CONC_SOURCE, c.CONC_SOURCE_B, g.HEIGHT_ABOVE_BED, h.DOWN_HEAD_FLOW);
-    zero(h.HORIZ_FLUX, h.VERT_DIFFUSIVITY_CAPPED, h.HORIZ_DIFFUSIVITY_FACE);
+    zero(h.HORIZ_FLUX, h.VERT_DIFFUSIVITY_CAPPED);
     zero(h.HEAD_LBR_5, h.HEAD_LBR_7, h.HEAD_LCBR_1, h.HEAD_LCBR_3, h.JUNCTION_SIDE_FLOW,
          h.JUNCTION_MOMENTUM, m.head_interface.UP_HEAD_LINKED_FLOW,
          m.head_interface.DOWN_HEAD_LINKED_FLOW);
@@ -88,6 +88,7 @@ void zero_fresh_run(Model& m) {
     zero(e.CULVERT_DEPTH, e.CULVERT_DEPTH_OLD, e.CULVERT_VELOCITY, e.CULVERT_VELOCITY_OLD,
          e.CULVERT_LAST_SUBSTEP);
     zero(c.SEDIMENT, c.TISS);
+    zero(m.hyd.HORIZ_DIFFUSIVITY_FACE);
     // Balance sums.
     zero(bal.VOLEV, bal.VB_PRECIPITATION, bal.VB_TRIBUTARY, bal.VB_DISTRIBUTED, bal.VB_WITHDRAWAL,
          bal.VB_INFLOW, bal.VB_OUTFLOW, bal.VB_UP_HEAD, bal.VB_DOWN_HEAD, bal.VOLSBR, bal.VOLTBR);

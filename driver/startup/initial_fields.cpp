@@ -246,12 +246,13 @@ void fill_accounts_ice_viscosity(Model& m, std::int32_t jw, std::int32_t kt) {
     }
 }
 
-// Suspended-solids total and density of a fresh run, and the horizontal
-// diffusivity of every run. CUR_WB is jw, so that the density takes the
+// Suspended-solids total, density and horizontal diffusivity of a fresh
+// run. CUR_WB is jw, so that the density takes the
 // terms of the waterbody. A continued run keeps the density and the solids
 // total of its restart file: the outlet structures and the sources of the
 // first step read the density that the step before the restart left, which
-// a density of the restart-time temperatures would not reproduce.
+// a density of the restart-time temperatures would not reproduce; and the
+// face diffusivities, which the layer changes set row by row.
 void derive_cell_values(Model& m, std::int32_t jw, std::int32_t kt) {
     const Grid& g = m.grid;
     Constituents& c = m.con;
@@ -265,6 +266,7 @@ void derive_cell_values(Model& m, std::int32_t jw, std::int32_t kt) {
                 h.RHO(k, i) = WATER_DENSITY(m, h.T_HEAT(k, i), std::max(c.TDS(k, i), 0.0),
                                             std::max(c.TISS(k, i), 0.0));
             }
+        if (m.run.RESTART_IN) continue;  // the face diffusivities come from the restart file
         for (std::int32_t i = g.CUS(jb); i <= ds - 1; ++i)
             for (std::int32_t k = kt; k <= g.BOTTOM_LAYER_MIN(i); ++k)
                 h.HORIZ_DIFFUSIVITY_FACE(k, i) =
