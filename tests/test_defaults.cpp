@@ -181,8 +181,8 @@ TEST_F(Defaults, AContinuedRunKeepsTheRestartState) {
     for (double v : m.bnd.QIN) EXPECT_EQ(v, 0.0);
     for (double v : m.elem.CULVERT_DEPTH) EXPECT_EQ(v, kJunk);
     for (double v : m.elem.CULVERT_FLOW) EXPECT_EQ(v, 0.0);
-    EXPECT_EQ(m.run.KLOC, 1);
-    EXPECT_EQ(m.run.ILOC, 1);
+    EXPECT_EQ(m.run.KLOC, 9);  // from the restart file
+    EXPECT_EQ(m.run.ILOC, 9);
     for (double v : m.grid.LOWEST_SURFACE) EXPECT_EQ(v, -1000.0);
     EXPECT_EQ(m.grid.MIN_LAYER_HEIGHT, 1.0e10);
     EXPECT_EQ(m.grid.MAX_SEG_LENGTH, 0.0);

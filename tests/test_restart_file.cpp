@@ -130,12 +130,18 @@ Items restart_items(Model& m) {
     it.logicals.push_back(one(r.VOLUME_WARNING_PENDING));
     it.logicals.push_back(one(r.LAYER2_WARNING_GIVEN));
     Grid& g = m.grid;
-    for (std::int32_t* x : {&g.ACTIVE_CELL_COUNT, &g.MIN_ACTIVE_CELLS, &g.MAX_ACTIVE_CELLS}) I(one(*x));
+    for (std::int32_t* x : {&g.ACTIVE_CELL_COUNT, &g.MIN_ACTIVE_CELLS, &g.MAX_ACTIVE_CELLS, &r.KLOC, &r.ILOC})
+        I(one(*x));
     for (auto* a : {&g.SURFACE_THICKNESS, &g.SURFACE_THICKNESS_OLD, &g.SURFACE_CENTRE_DIST, &g.SURFACE_WIDTH,
                     &g.SURFACE_AREA, &g.SURFACE_AREA_NEW, &g.SURFACE_AREA_FACE, &g.BHRKT1, &g.SURFACE_VOLUME,
                     &g.SURFACE_FACE_THICKNESS})
         R(flat(a->view()));
-    for (auto* a : {&g.LAYER_BOTTOM_DEPTH, &g.LAYER_MID_DEPTH, &h.HORIZ_DIFFUSIVITY_FACE}) R(flat(a->view()));
+    for (auto* a : {&g.LAYER_BOTTOM_DEPTH, &g.LAYER_MID_DEPTH, &h.HORIZ_DIFFUSIVITY_FACE, &h.HORIZ_FLUX})
+        R(flat(a->view()));
+    for (auto* a : {&m.con.CONC_SOURCE, &m.con.CONC_SOURCE_B}) R(flat(a->view()));
+    for (auto* a : {&r.RESTART_BOTTOM_LAYER, &r.RESTART_BOTTOM_LAYER_MIN, &r.RESTART_CUS, &r.RESTART_DOWN_HEAD_SEG})
+        I(flat(a->view()));
+    it.logicals.push_back(flat(r.RESTART_ONE_LAYER.view()));
     it.logicals.push_back(one(r.SEASON_FLAG));
     HydraulicElements& e = m.elem;
     for (auto* a : {&e.CULVERT_LAST_FLOW, &e.CULVERT_LAST_SUBSTEP, &m.culvert.CULVERT_MAX_SPEED})
@@ -246,7 +252,7 @@ TEST(RestartRecords, ValueCountsFollowTheDimensions) {
         allocate(m, d);
         const std::int64_t wb = d.nwbody, br = d.nbranch, sg = d.nsegment, nl = d.nlayer;
         const std::int64_t nc = m.dim.NCONSTITUENT, np = m.dim.NFAMP, ne = m.dim.NEPDIM;
-        const std::int64_t expected[] = {6 + 2 + 3,
+        const std::int64_t expected[] = {6 + 2 + 3 + 2,
                                          3 + 7 * wb + 1,
                                          10 + wb + 2 + wb,
                                          2 + 7 * wb + 1 + 3 * sg,
@@ -254,11 +260,12 @@ TEST(RestartRecords, ValueCountsFollowTheDimensions) {
                                          15 * br,
                                          4 * nl * br + 2 * nl * nc * br,
                                          4 * sg + 1,
-                                         wb + 3 * sg + 10 * sg,
+                                         wb + 3 * sg + 10 * sg + 3 * sg + 2 * br,
                                          3 * sg + 1,
                                          7 * nl * sg + 5 * np + 4 * NCULVERT_TABLE * np + 1,
                                          2 * nl * sg + 3 * nl * sg * nc + 73 * nl * sg + nl * sg + nl * sg +
-                                             2 * nl * sg * ne + nl * sg + NDERIVED * nl * sg + 73 * nl * sg + sg + 3 * nl * sg};
+                                             2 * nl * sg * ne + nl * sg + NDERIVED * nl * sg + 73 * nl * sg + sg + 4 * nl * sg +
+                                             2 * nl * sg * nc};
         for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r)
             EXPECT_EQ(restart_record_values(m, r), expected[r - 1])
                 << "record " << r << " with NWBODY " << d.nwbody << ", NSEGMENT " << d.nsegment;
@@ -903,17 +910,28 @@ test::HydroDeck write_whole_model_deck(const std::filesystem::path& dir, const W
 // segments gone) and 2.5 (with the first of them back).
 constexpr double kShelfRestartDays[] = {1.7, 2.5, 3.0};
 
-test::HydroDeck write_shelf_deck(const std::filesystem::path& dir, const WholeModelRun& run) {
+test::HydroDeck shelf_deck(const std::filesystem::path& dir, const WholeModelRun& run, double slope, double stop_day,
+                           double inflow) {
     using namespace test;
-    FlowPlan p = shelf_plan(kWholeEnd - kWholeStart, {1, 2, 3, 6, 6}, 0.0, 2.0);
+    FlowPlan p = shelf_plan(kWholeEnd - kWholeStart, {1, 2, 3, 6, 6}, slope, stop_day);
     p.run.step_max = 300.0;
-    p.inflow = {FlowSeries{{{1.0, 0.0}, {2.05, 0.0}, {2.15, 9.0}, {kWholeEnd + 1.0, 9.0}}, true}};
+    p.inflow = {FlowSeries{{{1.0, 0.0}, {2.05, 0.0}, {2.25, inflow}, {kWholeEnd + 1.0, inflow}}, true}};
     p.inflow_temperature = {15.0};
     DeckQuality& q = p.quality;
     q.on = true;
     q.active = {{ConstituentIndex::IDX_TDS, 100.0, true, 300.0}};
     p.control_changes = [run](DeckPlan& d) { split_run_controls(d, run, kShelfRestartDays, 3, 0); };
     return write_flow_deck(dir, p);
+}
+
+test::HydroDeck write_shelf_deck(const std::filesystem::path& dir, const WholeModelRun& run) {
+    return shelf_deck(dir, run, 0.0, 2.0, 9.0);
+}
+// The same on a bed that slopes down toward the outlet: the drained
+// segments' bottoms are lowered to the surface layer, and raised again as
+// the water comes back.
+test::HydroDeck write_sloped_shelf_deck(const std::filesystem::path& dir, const WholeModelRun& run) {
+    return shelf_deck(dir, run, 0.0004, 1.6, 2.0);
 }
 
 using DeckWriter = test::HydroDeck (*)(const std::filesystem::path&, const WholeModelRun&);
@@ -936,7 +954,8 @@ struct SplitCase {
     DeckWriter write;
 };
 const SplitCase kSplitCases[] = {{"the whole model", write_whole_model_deck},
-                                 {"layers and segments that come and go", write_shelf_deck}};
+                                 {"layers and segments that come and go", write_shelf_deck},
+                                 {"the same on a sloped bed", write_sloped_shelf_deck}};
 
 // The straight run stepped in this process up to the pass that writes the
 // restart file `name`, and a continued run started in another model from
@@ -947,27 +966,28 @@ void expect_continued_state(const SplitCase& c, const std::string& name) {
     test::TempDir a, b;
     prepare_case(a, {}, c.write);
     prepare_case(b, {.end_day = kWholeEnd, .continued = true, .restart_in = name}, c.write);
+    // A run that stops says why (the message of its error file).
+    const auto step = [](Model& m, const test::TempDir& dir, const char* which, void (*what)(Model&)) {
+        test::ScopedCurrentDir here(dir.path());
+        try {
+            what(m);
+        } catch (const FatalError& e) {
+            m.units.close_all();
+            ADD_FAILURE() << "the " << which << " run stopped at day " << m.run.JDAY << ": " << e.what() << "\n"
+                          << dir.get("zv.err");
+            return false;
+        }
+        return true;
+    };
     Model straight, continued;
-    {
-        test::ScopedCurrentDir here(a.path());
-        start_up(straight);
-        while (!a.exists(name) && !straight.run.RUN_FINISHED) time_step(straight);
-    }
+    if (!step(straight, a, "straight", start_up)) return;
+    while (!a.exists(name) && !straight.run.RUN_FINISHED)
+        if (!step(straight, a, "straight", time_step)) return;
     ASSERT_TRUE(a.exists(name));
     std::filesystem::copy_file(a.path() / name, b.path() / name);
-    {
-        test::ScopedCurrentDir here(b.path());
-        start_up(continued);
-    }
+    if (!step(continued, b, "continued", start_up)) return;
     for (int pass = 1; pass <= 20; ++pass) {
-        {
-            test::ScopedCurrentDir here(a.path());
-            time_step(straight);
-        }
-        {
-            test::ScopedCurrentDir here(b.path());
-            time_step(continued);
-        }
+        if (!step(straight, a, "straight", time_step) || !step(continued, b, "continued", time_step)) return;
         // What is built anew before it is read: the texts and values of
         // an output as it is written, and the work fields of the
         // hydrodynamic step (the momentum terms, the two tridiagonal
@@ -984,7 +1004,7 @@ void expect_continued_state(const SplitCase& c, const std::string& name) {
                   "PRESSURE_GRADIENT_NEW:", "SLOPE_TERM:", "SURFACE_LOWER:", "SURFACE_UPPER:",
                   "SURFACE_DIAGONAL:", "SURFACE_RHS:", "SURFACE_PIVOT:", "SURFACE_RHS_REDUCED:", "VISC_UPPER:",
                   "VISC_LOWER:", "VISC_PIVOT:", "VISC_DIAGONAL:", "VISC_RHS:", "VISC_RHS_REDUCED:",
-                  "HYDROSTATIC_PRESSURE:", "VERT_DIFFUSIVITY:", "VERT_DIFFUSIVITY_CAPPED:", "HORIZ_FLUX:",
+                  "HYDROSTATIC_PRESSURE:", "VERT_DIFFUSIVITY:", "VERT_DIFFUSIVITY_CAPPED:",
                   "FETCH:", "WAVE_DECAY:", "STR_LAYER_FLOW:", "WD_LAYER_WEIGHT:", "SNAPSHOT_FIRST_POS:",
                   "SNAPSHOT_INACTIVE_POS:", "SNAPSHOT_INACTIVE_COUNT:", "WB_VERTICAL_FILE_NEEDED:",
                   "WB_VERTICAL_PROFILE:"})
@@ -1128,27 +1148,33 @@ TEST(RestartRun, AWholeModelRunInThreePartsIsTheStraightRun) {
 }
 
 // The shelf basin in three parts (days 1.7 and 2.5: with its upstream
-// segments dry, and with the first of them wet again) leaves the files of
-// the straight run, the layer and segment records of the snapshot file
-// among them.
+// segments dry, and with the water coming back), level and sloped, leaves
+// the files of the straight run, the layer and segment records of the
+// snapshot file among them.
 TEST(RestartRun, ARunWhoseSegmentsComeAndGoInThreePartsIsTheStraightRun) {
-    test::TempDir a, b;
-    prepare_case(a, {}, write_shelf_deck);
-    const std::vector<std::string> inputs = files_in(a);
-    std::string console;
-    ASSERT_EQ(test::run_zv(a, console), 0) << console;
-    // The segments went and came back within the run, around the splits.
-    const std::string snapshot = a.get("snp_wb1.opt");
-    for (const char* record : {"Subtract layer", "Subtract segments", "Add layer", "Add segments"})
-        EXPECT_NE(snapshot.find(record), std::string::npos) << record;
+    for (const DeckWriter write : {write_shelf_deck, write_sloped_shelf_deck}) {
+        const bool level = write == write_shelf_deck;
+        SCOPED_TRACE(level ? "level bed" : "sloped bed");
+        test::TempDir a, b;
+        prepare_case(a, {}, write);
+        const std::vector<std::string> inputs = files_in(a);
+        std::string console;
+        ASSERT_EQ(test::run_zv(a, console), 0) << console;
+        // On the level bed the segments went and came back within the run.
+        const std::string snapshot = a.get("snp_wb1.opt");
+        if (level) {
+            for (const char* record : {"Subtract layer", "Subtract segments", "Add layer", "Add segments"})
+                EXPECT_NE(snapshot.find(record), std::string::npos) << record;
+        }
 
-    prepare_case(b, {.end_day = kShelfRestartDays[0], .continued = false, .restart_in = ""}, write_shelf_deck);
-    ASSERT_EQ(test::run_zv(b, console), 0) << console;
-    prepare_case(b, {.end_day = kShelfRestartDays[1], .continued = true, .restart_in = "rso1.opt"}, write_shelf_deck);
-    ASSERT_EQ(test::run_zv(b, console), 0) << console;
-    prepare_case(b, {.end_day = kWholeEnd, .continued = true, .restart_in = "rso2.opt"}, write_shelf_deck);
-    ASSERT_EQ(test::run_zv(b, console), 0) << console;
-    expect_same_files(a, b, inputs);
+        prepare_case(b, {.end_day = kShelfRestartDays[0], .continued = false, .restart_in = ""}, write);
+        ASSERT_EQ(test::run_zv(b, console), 0) << console;
+        prepare_case(b, {.end_day = kShelfRestartDays[1], .continued = true, .restart_in = "rso1.opt"}, write);
+        ASSERT_EQ(test::run_zv(b, console), 0) << console;
+        prepare_case(b, {.end_day = kWholeEnd, .continued = true, .restart_in = "rso2.opt"}, write);
+        ASSERT_EQ(test::run_zv(b, console), 0) << console;
+        expect_same_files(a, b, inputs);
+    }
 }
 
 }  // namespace

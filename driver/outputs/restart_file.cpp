@@ -19,8 +19,8 @@ namespace zv {
 
 namespace {
 
-// Record 11 has the most items (17); one more for the probe of the check.
-constexpr std::size_t kMaxItems = 18;
+// Record 12 has the most items (20); one more for the probe of the check.
+constexpr std::size_t kMaxItems = 21;
 
 template <class T>
 constexpr io::ItemType item_type() {
@@ -115,6 +115,8 @@ Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLa
                 rec.scalar("ACTIVE_CELL_COUNT", g.ACTIVE_CELL_COUNT);
                 rec.scalar("MIN_ACTIVE_CELLS", g.MIN_ACTIVE_CELLS);
                 rec.scalar("MAX_ACTIVE_CELLS", g.MAX_ACTIVE_CELLS);
+                rec.scalar("KLOC", run.KLOC);
+                rec.scalar("ILOC", run.ILOC);
             }
             break;
         case 2:
@@ -229,6 +231,11 @@ Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLa
                 rec.array("BHRKT1", g.BHRKT1.view());
                 rec.array("SURFACE_VOLUME", g.SURFACE_VOLUME.view());
                 rec.array("SURFACE_FACE_THICKNESS", g.SURFACE_FACE_THICKNESS.view());
+                rec.array("BOTTOM_LAYER", run.RESTART_BOTTOM_LAYER.view());
+                rec.array("BOTTOM_LAYER_MIN", run.RESTART_BOTTOM_LAYER_MIN.view());
+                rec.array("ONE_LAYER", run.RESTART_ONE_LAYER.view());
+                rec.array("CUS", run.RESTART_CUS.view());
+                rec.array("BR_DOWN_HEAD_SEG_CUR", run.RESTART_DOWN_HEAD_SEG.view());
             }
             break;
         case 10:
@@ -281,6 +288,9 @@ Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLa
                 rec.array("LAYER_BOTTOM_DEPTH", g.LAYER_BOTTOM_DEPTH.view());
                 rec.array("LAYER_MID_DEPTH", g.LAYER_MID_DEPTH.view());
                 rec.array("HORIZ_DIFFUSIVITY_FACE", h.HORIZ_DIFFUSIVITY_FACE.view());
+                rec.array("HORIZ_FLUX", h.HORIZ_FLUX.view());
+                rec.array("CONC_SOURCE", m.con.CONC_SOURCE.view());
+                rec.array("CONC_SOURCE_B", m.con.CONC_SOURCE_B.view());
             }
             break;
         default:
@@ -519,14 +529,15 @@ void read_restart_records(Model& m, int unit) {
                       earlier == RestartLayout::WithoutDensity ? "with STEP_COUNTS in record 12"
                                                                : "with RHO in record 12",
                       "; expected the records of this version, which also carry the warnings "
-                      "already given and the active-cell counts (record 1), where the "
+                      "already given, the active-cell counts and KLOC, ILOC (record 1), where the "
                       "time-varying inputs stand (record 3), the withdrawal-output schedule "
                       "(records 2 and 4), the daily temperature maxima "
                       "(record 4), PERCENT_VOLUME_ERROR (record 5), OPEN_WATER and "
-                      "SEASON_FLAG (record 10), the surface cells (record 9), SHEAR_SQUARED and the culvert tables and switches (record 11)",
+                      "SEASON_FLAG (record 10), the surface cells and the bottom layers and first "
+                      "active segments (record 9), SHEAR_SQUARED and the culvert tables and switches (record 11)",
                       earlier == RestartLayout::WithoutDensity ? ", RHO" : "",
-                      ", EPIPHYTON, EPI_AREA, SEDIMENT, DERIVED, KFLUX_RATE, REAERATION, the layer depths and "
-                      "HORIZ_DIFFUSIVITY_FACE (record 12). Run the first part "
+                      ", EPIPHYTON, EPI_AREA, SEDIMENT, DERIVED, KFLUX_RATE, REAERATION, the layer depths, "
+                      "HORIZ_DIFFUSIVITY_FACE, HORIZ_FLUX, CONC_SOURCE and CONC_SOURCE_B (record 12). Run the first part "
                       "again with this version to write the file"));
         }
         throw;
@@ -570,8 +581,14 @@ void WRITE_RESTART_FILE(Model& m) {
     form_restart_out_name(m);
     // At most 12 characters: the name needs no allocation.
     const std::string name(m.run.RESTART_OUT_NAME.trimmed());
-    // Where the inputs stand.
+    // The grid as the layer changes left it, and where the inputs stand.
     RunControl& r = m.run;
+    const Grid& g = m.grid;
+    std::copy(g.BOTTOM_LAYER.begin(), g.BOTTOM_LAYER.end(), r.RESTART_BOTTOM_LAYER.begin());
+    std::copy(g.BOTTOM_LAYER_MIN.begin(), g.BOTTOM_LAYER_MIN.end(), r.RESTART_BOTTOM_LAYER_MIN.begin());
+    std::copy(g.ONE_LAYER.begin(), g.ONE_LAYER.end(), r.RESTART_ONE_LAYER.begin());
+    std::copy(g.CUS.begin(), g.CUS.end(), r.RESTART_CUS.begin());
+    std::copy(g.BR_DOWN_HEAD_SEG_CUR.begin(), g.BR_DOWN_HEAD_SEG_CUR.end(), r.RESTART_DOWN_HEAD_SEG.begin());
     r.RESTART_NEXT_INPUT_DAY = r.NEXT_INPUT_DAY;
     const InputSeriesStorage& s = m.inputs;
     if (s.allocated) {

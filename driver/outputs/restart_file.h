@@ -22,7 +22,8 @@
 // file would have):
 //   1   VOLUME_WARNING_PENDING LAYER2_WARNING_GIVEN (warnings given once a
 //       run are not given again), ACTIVE_CELL_COUNT MIN_ACTIVE_CELLS
-//       MAX_ACTIVE_CELLS (kept by the layer changes)
+//       MAX_ACTIVE_CELLS (kept by the layer changes), KLOC ILOC (the cell
+//       that last lowered the stable step)
 //   2   WITHDRAWAL_OUT_INDEX
 //   3   NEXT_INPUT_DAY WIND_SHELTER_NEXT_DAY WB_SERIES_NEXT_DAY (where the
 //       time-varying inputs stand: RESTART_NEXT_INPUT_DAY,
@@ -35,7 +36,11 @@
 //   9   SURFACE_THICKNESS SURFACE_THICKNESS_OLD SURFACE_CENTRE_DIST
 //       SURFACE_WIDTH SURFACE_AREA SURFACE_AREA_NEW SURFACE_AREA_FACE BHRKT1
 //       SURFACE_VOLUME SURFACE_FACE_THICKNESS (the surface cells as the
-//       steps left them, in the segments that are not active now too)
+//       steps left them, in the segments that are not active now too),
+//       BOTTOM_LAYER BOTTOM_LAYER_MIN ONE_LAYER CUS BR_DOWN_HEAD_SEG_CUR (as
+//       the layer and segment changes left them: lowered bottoms, segments
+//       gone or back; RESTART_BOTTOM_LAYER etc. hold them while the file is
+//       written and read)
 //   10  OPEN_WATER (no wind and no gas exchange where the last step left
 //       ice), SEASON_FLAG (the ice season switch, which holds between its
 //       days)
@@ -49,8 +54,9 @@
 //       constituents; the pH of each cell seeds the next step's solution),
 //       KFLUX_RATE and REAERATION (the rates of the last kinetics, kept
 //       where ice stops the gas exchange), LAYER_BOTTOM_DEPTH
-//       LAYER_MID_DEPTH HORIZ_DIFFUSIVITY_FACE (as the layer changes left
-//       them)
+//       LAYER_MID_DEPTH HORIZ_DIFFUSIVITY_FACE HORIZ_FLUX (as the steps and
+//       the layer changes left them), CONC_SOURCE CONC_SOURCE_B (the kinetic rates that steps
+//       between kinetics reuse, and the loads left in cells out of the grid)
 // Arrays are written whole, first index fastest. A real is written as the
 // shortest text that reads back to the same double, so a continued run
 // starts from exactly the state that was saved.

@@ -40,9 +40,9 @@ void zero_every_run(Model& m) {
     zero(b.QIN, b.TIN, b.CIN, b.QDTR, b.TDTR, b.TTR, b.CTR, b.SRON, m.heat.CSHE, m.heat.ET, b.EV);
 
     // Per-cell work fields.
-    zero(g.LAYER_ELEVATION, h.VERT_DIFFUSIVITY, m.heat.HEAT_SOURCE, h.CELL_SOURCE_FLOW,
-         c.CONC_SOURCE, c.CONC_SOURCE_B, g.HEIGHT_ABOVE_BED, h.DOWN_HEAD_FLOW);
-    zero(h.HORIZ_FLUX, h.VERT_DIFFUSIVITY_CAPPED);
+    zero(g.LAYER_ELEVATION, h.VERT_DIFFUSIVITY, m.heat.HEAT_SOURCE, h.CELL_SOURCE_FLOW, g.HEIGHT_ABOVE_BED,
+         h.DOWN_HEAD_FLOW);
+    zero(h.VERT_DIFFUSIVITY_CAPPED);
     zero(h.HEAD_LBR_5, h.HEAD_LBR_7, h.HEAD_LCBR_1, h.HEAD_LCBR_3, h.JUNCTION_SIDE_FLOW,
          h.JUNCTION_MOMENTUM, m.head_interface.UP_HEAD_LINKED_FLOW,
          m.head_interface.DOWN_HEAD_LINKED_FLOW);
@@ -65,8 +65,10 @@ void zero_every_run(Model& m) {
     o.FLUX_LINE_COUNT = 0;
     o.PROFILE_TIME_COUNT = 0;
 
-    m.run.KLOC = 1;
-    m.run.ILOC = 1;
+    if (!m.run.RESTART_IN) {  // else from the restart file
+        m.run.KLOC = 1;
+        m.run.ILOC = 1;
+    }
 }
 
 // Group 2: a fresh run only; a continued run keeps what the restart file gave.
@@ -88,7 +90,7 @@ void zero_fresh_run(Model& m) {
     zero(e.CULVERT_DEPTH, e.CULVERT_DEPTH_OLD, e.CULVERT_VELOCITY, e.CULVERT_VELOCITY_OLD,
          e.CULVERT_LAST_SUBSTEP);
     zero(c.SEDIMENT, c.TISS);
-    zero(m.hyd.HORIZ_DIFFUSIVITY_FACE);
+    zero(m.hyd.HORIZ_DIFFUSIVITY_FACE, m.hyd.HORIZ_FLUX, c.CONC_SOURCE, c.CONC_SOURCE_B);
     // Balance sums.
     zero(bal.VOLEV, bal.VB_PRECIPITATION, bal.VB_TRIBUTARY, bal.VB_DISTRIBUTED, bal.VB_WITHDRAWAL,
          bal.VB_INFLOW, bal.VB_OUTFLOW, bal.VB_UP_HEAD, bal.VB_DOWN_HEAD, bal.VOLSBR, bal.VOLTBR);

@@ -604,6 +604,25 @@ void pressure_gradient_factors(Model& m) {
 
 }  // namespace
 
+namespace {
+
+// A continued run goes on with the bottom layers, first active segments and
+// current downstream heads that the layer and segment changes of the saving
+// run left (a sloped branch lowers the bottom of a segment the surface falls
+// through, and raises it again); what the grid was built from at the start
+// of that run (the widths, the snapshot's bottom layers) it keeps as built.
+void continued_grid(Model& m) {
+    Grid& g = m.grid;
+    const RunControl& r = m.run;
+    std::copy(r.RESTART_BOTTOM_LAYER.begin(), r.RESTART_BOTTOM_LAYER.end(), g.BOTTOM_LAYER.begin());
+    std::copy(r.RESTART_BOTTOM_LAYER_MIN.begin(), r.RESTART_BOTTOM_LAYER_MIN.end(), g.BOTTOM_LAYER_MIN.begin());
+    std::copy(r.RESTART_ONE_LAYER.begin(), r.RESTART_ONE_LAYER.end(), g.ONE_LAYER.begin());
+    std::copy(r.RESTART_CUS.begin(), r.RESTART_CUS.end(), g.CUS.begin());
+    std::copy(r.RESTART_DOWN_HEAD_SEG.begin(), r.RESTART_DOWN_HEAD_SEG.end(), g.BR_DOWN_HEAD_SEG_CUR.begin());
+}
+
+}  // namespace
+
 void grid_geometry(Model& m) {
     check_layer_count(m);
     BRANCH_LAYER_ELEVATIONS(m);
@@ -621,6 +640,7 @@ void grid_geometry(Model& m) {
     snapshot_bottom_layers(m);
     // RHO_CP is a constant of the model (driver/state/model_constants.h).
     pressure_gradient_factors(m);
+    if (m.run.RESTART_IN) continued_grid(m);
 }
 
 }  // namespace zv

@@ -80,6 +80,11 @@ void allocate_run(StorageAllocator& a, const StorageExtents& n, RunControl& g) {
     a(g.STEP_MAX, "STEP_MAX", n.NDM);
     a(g.STEP_FRACTION, "STEP_FRACTION", n.NDM);
     a(g.RESTART_SERIES_DAY, "RESTART_SERIES_DAY", n.NW);
+    a(g.RESTART_BOTTOM_LAYER, "RESTART_BOTTOM_LAYER", n.NS);
+    a(g.RESTART_BOTTOM_LAYER_MIN, "RESTART_BOTTOM_LAYER_MIN", n.NS);
+    a(g.RESTART_ONE_LAYER, "RESTART_ONE_LAYER", n.NS);
+    a(g.RESTART_CUS, "RESTART_CUS", n.NB);
+    a(g.RESTART_DOWN_HEAD_SEG, "RESTART_DOWN_HEAD_SEG", n.NB);
 }
 
 void allocate_grid(StorageAllocator& a, const StorageExtents& n, Grid& g) {
