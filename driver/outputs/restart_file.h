@@ -17,9 +17,9 @@
 //  10  ICE_COVER ICETH
 //  11  U W U_SAVED W_SAVED EDDY_VISCOSITY EDDY_VISCOSITY_SAVED
 //  12  T2 T_HEAT CONC_A CONC CONC_B KFLUX STEP_COUNTS
-// and, at the ends of four records, what else a step carries to the next
+// and, at the ends of the records, what else a step carries to the next
 // (so that a continued run goes on bit for bit as the run that wrote the
-// file would have):
+// file would have, to the same output files):
 //   1   VOLUME_WARNING_PENDING LAYER2_WARNING_GIVEN (warnings given once a
 //       run are not given again), ACTIVE_CELL_COUNT MIN_ACTIVE_CELLS
 //       MAX_ACTIVE_CELLS (kept by the layer changes), KLOC ILOC (the cell
@@ -45,8 +45,8 @@
 //       ice), SEASON_FLAG (the ice season switch, which holds between its
 //       days)
 //   11  SHEAR_SQUARED (the friction velocity of a level branch takes the
-//       shear of the step before), CULVERT_LAST_FLOW CULVERT_LAST_SUBSTEP CULVERT_DEPTH
-//       CULVERT_DEPTH_OLD CULVERT_VELOCITY CULVERT_VELOCITY_OLD
+//       shear of the step before), CULVERT_LAST_FLOW CULVERT_LAST_SUBSTEP
+//       CULVERT_DEPTH CULVERT_DEPTH_OLD CULVERT_VELOCITY CULVERT_VELOCITY_OLD
 //       CULVERT_FIRST CULVERT_DRY CULVERT_MAX_SPEED CULVERT_WARN_OPEN_DUE
 //       (the barrel tables and the switches of each culvert's solver)
 //   12  RHO (the density of the step), EPIPHYTON EPI_AREA SEDIMENT (the
@@ -55,8 +55,9 @@
 //       KFLUX_RATE and REAERATION (the rates of the last kinetics, kept
 //       where ice stops the gas exchange), LAYER_BOTTOM_DEPTH
 //       LAYER_MID_DEPTH HORIZ_DIFFUSIVITY_FACE HORIZ_FLUX (as the steps and
-//       the layer changes left them), CONC_SOURCE CONC_SOURCE_B (the kinetic rates that steps
-//       between kinetics reuse, and the loads left in cells out of the grid)
+//       the layer changes left them), CONC_SOURCE CONC_SOURCE_B (the
+//       kinetic rates that steps between kinetics reuse, and the loads left
+//       in cells out of the grid)
 // Arrays are written whole, first index fastest. A real is written as the
 // shortest text that reads back to the same double, so a continued run
 // starts from exactly the state that was saved.
