@@ -262,6 +262,41 @@ HydroDeck heads_deck(const fs::path& dir, SeriesJoin join) {
     return write_series_deck(dir, plan);
 }
 
+// Water running down a sloped channel of one layer under Manning friction
+// to an external head.
+HydroDeck channel_deck(const fs::path& dir) {
+    constexpr double days = 0.5;
+    ChannelPlan plan;
+    plan.segments = 12;
+    plan.run = {.days = days, .step_max = 30.0, .vector_interval = 0.125, .snapshot_interval = 0.125};
+    plan.control_changes = with_every_output(days);
+    return write_open_channel_deck(dir, plan);
+}
+
+// Three branches in series in one waterbody, the water running through to
+// an external head, a dissolved tracer and a decaying generic constituent
+// carried with it; upwind transport.
+HydroDeck chain_deck(const fs::path& dir) {
+    constexpr double days = 0.5;
+    ChainPlan plan;
+    plan.shape = small_quality_basin();
+    plan.shape.segments = 4;
+    plan.run = {.days = days, .step_max = 120.0, .vector_interval = 0.125, .snapshot_interval = 0.125};
+    plan.branches = 3;
+    plan.inflow = 3.0;
+    plan.flow_through = true;
+    DeckQuality& q = plan.quality;
+    q.on = true;
+    q.generic = 1;
+    const zv::ConstituentIndex x = quality_index(q);
+    q.active = {{x.IDX_TDS, 50.0, true, 400.0}, {x.IDX_GEN_LAST, 1.0, true, 20.0}};
+    plan.control_changes = with_every_output(days, [](DeckPlan& p) {
+        p.set_all("TRANSPORT_WORD", word("UPWIND"));
+        p.set_all("FLUX_WORD", word("BINARY"));
+    });
+    return write_chain_deck(dir, plan);
+}
+
 // The surface rising through layers (fill), falling through them (drain),
 // and falling over a shelf so that segments leave and come back.
 HydroDeck fill_deck(const fs::path& dir) {
@@ -304,6 +339,8 @@ const std::vector<NamedDeck>& decks() {
         {"elements", elements_deck},
         {"heads_upstream", [](const fs::path& d) -> HydroDeck { return heads_deck(d, SeriesJoin::upstream_head); }},
         {"heads_downstream", [](const fs::path& d) -> HydroDeck { return heads_deck(d, SeriesJoin::downstream_head); }},
+        {"channel", channel_deck},
+        {"chain", chain_deck},
         {"layers_fill", fill_deck},
         {"layers_drain", drain_deck},
         {"layers_shelf", shelf_deck},
