@@ -1,7 +1,10 @@
 // zv_write_decks DIR: writes the whole-model decks as case folders, each
 // DIR/<name>/ holding zv_con.npt and every input file it names, ready for
 // the zv binary to run in. zv_write_decks --list prints the names, one a
-// line; zv_write_decks DIR NAME... writes only those.
+// line; zv_write_decks DIR NAME... writes only those. With --continued
+// first, each deck is written to go on from the restart file that its
+// straight run writes half-way (the file is not written here: copy it from
+// the straight run's folder).
 //
 // Together the decks switch on every part of the model: moving water with
 // inflows, outlets, tributaries, withdrawals, rain, evaporation and a
@@ -37,6 +40,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zv::test;
 
+// Written with --continued: each deck goes on from the restart file that
+// its straight run writes half-way (rsoN.opt, N the whole day), to the same
+// end day.
+bool continued_decks = false;
+
 // Every output file on for every waterbody, four times a day from the start
 // day, the restart file written once half-way through the run.
 void every_output(DeckPlan& p, double start_day, double days) {
@@ -58,7 +66,11 @@ void every_output(DeckPlan& p, double start_day, double days) {
     p.set("RESTART_DATE_COUNT", 1);
     p.set("RESTART_DATES", {1}, start_day + 0.5 * days);
     p.set("RESTART_FREQ", {1}, days);
-    p.set("RESTART_FILE_NAME", "rso.opt");
+    if (continued_decks) {
+        p.set("RESTART_IN_WORD", on);
+        const auto day = static_cast<int>(start_day + 0.5 * days);
+        p.set("RESTART_FILE_NAME", "rso" + std::to_string(day) + ".opt");
+    }
 }
 
 ControlChanges with_every_output(double days, ControlChanges own = {}) {
@@ -349,8 +361,12 @@ const std::vector<NamedDeck>& decks() {
 }
 
 int usage() {
-    std::fputs("usage: zv_write_decks DIR [NAME...]   write the decks (all, or those named) into DIR/NAME/\n"
-               "       zv_write_decks --list          print the deck names\n",
+    std::fputs("usage: zv_write_decks [--continued] DIR [NAME...]\n"
+               "           write the decks (all, or those named) into DIR/NAME/; with --continued\n"
+               "           each goes on from the restart file its straight run writes half-way\n"
+               "           (rsoN.opt, N the whole day; copy it into the folder)\n"
+               "       zv_write_decks --list\n"
+               "           print the deck names\n",
                stderr);
     return 2;
 }
@@ -358,14 +374,19 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
-    const std::string first = argv[1];
-    if (first == "--list") {
+    int arg = 1;
+    if (argc > 1 && std::string(argv[1]) == "--list") {
         for (const NamedDeck& d : decks()) std::printf("%s\n", d.name);
         return 0;
     }
+    if (argc > 1 && std::string(argv[1]) == "--continued") {
+        continued_decks = true;
+        ++arg;
+    }
+    if (arg >= argc) return usage();
+    const std::string first = argv[arg];
     if (first.empty() || first[0] == '-') return usage();
-    std::vector<std::string> wanted(argv + 2, argv + argc);
+    std::vector<std::string> wanted(argv + arg + 1, argv + argc);
     for (const std::string& w : wanted) {
         bool known = false;
         for (const NamedDeck& d : decks()) known = known || w == d.name;
