@@ -45,6 +45,8 @@ using namespace zv::test;
 // end day.
 bool continued_decks = false;
 
+constexpr double kStartDay = 1.0;  // of every deck of the test suite
+
 // Every output file on for every waterbody, four times a day from the start
 // day, the restart file written once half-way through the run.
 void every_output(DeckPlan& p, double start_day, double days) {
@@ -75,13 +77,13 @@ void every_output(DeckPlan& p, double start_day, double days) {
 
 ControlChanges with_every_output(double days, ControlChanges own = {}) {
     return [days, own](DeckPlan& p) {
-        every_output(p, kLayerDeckStart, days);
+        every_output(p, kStartDay, days);
         if (own) own(p);
     };
 }
 
-// Weather of a summer day: warm air, a breeze across the basin, some cloud,
-// the sun given in the file (noon-high only at its second record).
+// Weather of a summer day: warm air, a breeze turning across the basin,
+// cloud coming in, the short-wave given in the file, strong at mid-day.
 std::vector<Weather> summer_weather() {
     return {Weather{.day = 1.0, .air = 22.0, .dew_point = 12.0, .wind = 3.0, .direction = 0.6,
                     .cloud = 3.0, .short_wave = 50.0},
@@ -243,7 +245,7 @@ HydroDeck elements_deck(const fs::path& dir) {
     plan.pipe = DeckPipe{};
     plan.spillway = DeckSpillway{.crest = 109.96};
     plan.gate = DeckGate{.sill = 109.0};
-    plan.more = [days](DeckPlan& p) { every_output(p, kLayerDeckStart, days); };
+    plan.more = [days](DeckPlan& p) { every_output(p, kStartDay, days); };
     return write_element_deck(dir, plan);
 }
 
