@@ -58,26 +58,72 @@ double charge_balance(double h, double tm, double ae, const CarbonateConstants& 
     return tm * c.k1 * (h + 2.0 * c.k2) / (h * h + c.k1 * h + c.k1 * c.k2) + c.kw / h - ae - h / c.g1;
 }
 
+namespace {
+
+// The sign of the charge balance at x = log10 of the hydrogen-ion activity,
+// as charge_balance(10^x) > 0 gives it, from an estimate h of 10^x that
+// the scan carries along by multiplying with 10^step.
+//
+// Why the estimate gives the same sign: each of the four terms of the
+// balance changes by at most twice the relative change of h (the carbonate
+// term's logarithmic derivative in h lies in [-2, 1], those of Kw/h and h/g1
+// are -1 and 1, the alkalinity does not depend on h), and each is rounded
+// to within 10 units of the last place of the sum S of their magnitudes.
+// The estimate differs from pow(10, x) by less than 1e-12 relatively over
+// the at most 40 steps of a scan in which both stay in [1e-30, 1e10] (the
+// scan's own rounding of x included), so the balance at the estimate and
+// at pow(10, x) differ by less than 3e-12 S. Where the balance at the
+// estimate exceeds kSureMargin S in magnitude, the two have the same sign;
+// anywhere else (near the root, out of that range, non-finite values) the
+// balance is evaluated at pow(10, x) itself. The pH found is therefore the
+// one the scan with pow(10, x) at every point finds, bit for bit.
+constexpr double kSureMargin = 1e-9;
+constexpr double kSureLowest = 1e-30;
+constexpr double kSureHighest = 1e10;
+
+bool balance_positive(double x, double h, double tm, double ae, const CarbonateConstants& c) {
+    if (h >= kSureLowest && h <= kSureHighest) {
+        const double carbonate = tm * c.k1 * (h + 2.0 * c.k2) / (h * h + c.k1 * h + c.k1 * c.k2);
+        const double hydroxide = c.kw / h;
+        const double hydrogen = h / c.g1;
+        const double balance = carbonate + hydroxide - ae - hydrogen;
+        const double size = std::abs(carbonate) + std::abs(hydroxide) + std::abs(ae) + std::abs(hydrogen);
+        if (std::abs(balance) > kSureMargin * size && std::isfinite(size)) return balance > 0.0;
+    }
+    return charge_balance(std::pow(10.0, x), tm, ae, c) > 0.0;
+}
+
+// 10^step for the steps of the scan.
+constexpr std::array<double, 3> kStepRatios{10.0, 1.2589254117941673, 1.0232929922807541};
+
+}  // namespace
+
 PhSearch solve_ph(double tm, double ae, const CarbonateConstants& c, double previous_ph) {
     PhSearch result;
-    const auto balance_at = [&](double x) {
+    double x = kStartLogH;
+    double h = 0.0;  // estimate of 10^x
+    const auto positive_at = [&](double at, double h_at) {
         ++result.evaluations;
-        return charge_balance(std::pow(10.0, x), tm, ae, c);
+        return balance_positive(at, h_at, tm, ae, c);
     };
 
-    double x = kStartLogH;
     if (previous_ph > 0.0) {
         x = -previous_ph - kStartBelowPrevious;
+        h = std::pow(10.0, x);
         // The scan only moves towards lower pH: a root above the start
         // point would be missed, so the scan then starts at pH 14.
-        if (!(balance_at(x) > 0.0)) x = kStartLogH;
+        if (!positive_at(x, h)) x = kStartLogH;
     }
-    for (const double step : kSteps) {
+    if (x == kStartLogH) h = std::pow(10.0, x);
+    for (std::size_t n = 0; n < kSteps.size(); ++n) {
+        const double step = kSteps[n], ratio = kStepRatios[n];
         for (int j = 0; j < kStepsPerPass; ++j) {
             x += step;
-            if (!(balance_at(x) > 0.0)) break;
+            h *= ratio;
+            if (!positive_at(x, h)) break;
         }
         x -= step;
+        h /= ratio;
     }
     result.ph = -x;
     return result;
