@@ -64,30 +64,42 @@ namespace {
 // as charge_balance(10^x) > 0 gives it, from an estimate h of 10^x that
 // the scan carries along by multiplying with 10^step.
 //
-// Why the estimate gives the same sign: each of the four terms of the
-// balance changes by at most twice the relative change of h (the carbonate
-// term's logarithmic derivative in h lies in [-2, 1], those of Kw/h and h/g1
-// are -1 and 1, the alkalinity does not depend on h), and each is rounded
-// to within 10 units of the last place of the sum S of their magnitudes.
-// The estimate differs from pow(10, x) by less than 1e-12 relatively over
-// the at most 40 steps of a scan in which both stay in [1e-30, 1e10] (the
-// scan's own rounding of x included), so the balance at the estimate and
-// at pow(10, x) differ by less than 3e-12 S. Where the balance at the
-// estimate exceeds kSureMargin S in magnitude, the two have the same sign;
-// anywhere else (near the root, out of that range, non-finite values) the
-// balance is evaluated at pow(10, x) itself. The pH found is therefore the
-// one the scan with pow(10, x) at every point finds, bit for bit.
+// The estimate's balance is formed times h D (D = h^2 + K1 h + K1 K2 > 0),
+// which keeps its sign and needs no division:
+//   B h D = tm K1 (h + 2 K2) h + Kw D - ae h D - h^2 D / g1.
+// Why it gives the sign of the balance at pow(10, x): each of the four
+// terms changes by at most four times the relative change of h (their
+// logarithmic derivatives in h lie in [1, 2], [0, 2], [1, 3] and [2, 4]),
+// and each is rounded to within 10 units of the last place of the sum S of
+// their magnitudes. The estimate differs from pow(10, x) by less than 1e-12
+// relatively over the at most 40 steps of a scan in which both stay in
+// [1e-30, 1e10] (the scan's own rounding of x included), so the two
+// balances differ by less than 5e-12 S. Where the estimate's balance
+// exceeds kSureMargin S in magnitude, they have the same sign; anywhere
+// else (near the root, out of that range, non-finite values) the balance is
+// evaluated at pow(10, x) itself. The pH found is therefore the one the scan
+// with pow(10, x) at every point finds, bit for bit.
 constexpr double kSureMargin = 1e-9;
 constexpr double kSureLowest = 1e-30;
 constexpr double kSureHighest = 1e10;
 
-bool balance_positive(double x, double h, double tm, double ae, const CarbonateConstants& c) {
+struct BalanceTerms {
+    double tm_k1 = 0.0, two_k2 = 0.0, k1_k2 = 0.0, inverse_g1 = 0.0;
+    BalanceTerms(double tm, const CarbonateConstants& c)
+        : tm_k1(tm * c.k1), two_k2(2.0 * c.k2), k1_k2(c.k1 * c.k2), inverse_g1(1.0 / c.g1) {}
+};
+
+bool balance_positive(double x, double h, double tm, double ae, const CarbonateConstants& c,
+                      const BalanceTerms& t) {
     if (h >= kSureLowest && h <= kSureHighest) {
-        const double carbonate = tm * c.k1 * (h + 2.0 * c.k2) / (h * h + c.k1 * h + c.k1 * c.k2);
-        const double hydroxide = c.kw / h;
-        const double hydrogen = h / c.g1;
-        const double balance = carbonate + hydroxide - ae - hydrogen;
-        const double size = std::abs(carbonate) + std::abs(hydroxide) + std::abs(ae) + std::abs(hydrogen);
+        const double d = h * h + c.k1 * h + t.k1_k2;
+        const double hd = h * d;
+        const double carbonate = t.tm_k1 * (h + t.two_k2) * h;
+        const double hydroxide = c.kw * d;
+        const double alkalinity = ae * hd;
+        const double hydrogen = hd * h * t.inverse_g1;
+        const double balance = carbonate + hydroxide - alkalinity - hydrogen;
+        const double size = std::abs(carbonate) + hydroxide + std::abs(alkalinity) + hydrogen;
         if (std::abs(balance) > kSureMargin * size && std::isfinite(size)) return balance > 0.0;
     }
     return charge_balance(std::pow(10.0, x), tm, ae, c) > 0.0;
@@ -102,9 +114,10 @@ PhSearch solve_ph(double tm, double ae, const CarbonateConstants& c, double prev
     PhSearch result;
     double x = kStartLogH;
     double h = 0.0;  // estimate of 10^x
+    const BalanceTerms terms(tm, c);
     const auto positive_at = [&](double at, double h_at) {
         ++result.evaluations;
-        return balance_positive(at, h_at, tm, ae, c);
+        return balance_positive(at, h_at, tm, ae, c, terms);
     };
 
     if (previous_ph > 0.0) {
