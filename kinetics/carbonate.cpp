@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -105,6 +106,34 @@ bool balance_positive(double x, double h, double tm, double ae, const CarbonateC
     return charge_balance(std::pow(10.0, x), tm, ae, c) > 0.0;
 }
 
+// pow(10, x) remembered for the values of x last asked for, in a table
+// indexed by a hash of the bits of x: the scan's start points and the pH
+// values found repeat from cell to cell and from step to step (the pH moves
+// on a grid of 0.01), and a value found in the table is the one pow gave
+// for the same x, bit for bit.
+class PowerOfTen {
+public:
+    double operator()(double x) {
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+        Entry& e = entries_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits))];
+        if (e.bits != bits) e = {bits, std::pow(10.0, x)};
+        return e.value;
+    }
+
+private:
+    static constexpr int kBits = 9;
+    struct Entry {
+        std::uint64_t bits = 0;  // +0.0, whose power is 1
+        double value = 1.0;
+    };
+    std::array<Entry, std::size_t{1} << kBits> entries_{};
+};
+
+double power_of_ten(double x) {
+    thread_local PowerOfTen table;
+    return table(x);
+}
+
 // 10^step for the steps of the scan.
 constexpr std::array<double, 3> kStepRatios{10.0, 1.2589254117941673, 1.0232929922807541};
 
@@ -122,12 +151,12 @@ PhSearch solve_ph(double tm, double ae, const CarbonateConstants& c, double prev
 
     if (previous_ph > 0.0) {
         x = -previous_ph - kStartBelowPrevious;
-        h = std::pow(10.0, x);
+        h = power_of_ten(x);
         // The scan only moves towards lower pH: a root above the start
         // point would be missed, so the scan then starts at pH 14.
         if (!positive_at(x, h)) x = kStartLogH;
     }
-    if (x == kStartLogH) h = std::pow(10.0, x);
+    if (x == kStartLogH) h = power_of_ten(x);
     for (std::size_t n = 0; n < kSteps.size(); ++n) {
         const double step = kSteps[n], ratio = kStepRatios[n];
         for (int j = 0; j < kStepsPerPass; ++j) {
@@ -173,7 +202,7 @@ void PH_CARBONATE_SPECIES(Model& m) {
             const CarbonateConstants c = carbonate_constants(m.heat.T2(k, i), ionic_strength);
 
             const double ph = solve_ph(tm, ae, c, con.PH(k, i)).ph;
-            const double h = std::pow(10.0, -ph);
+            const double h = power_of_ten(-ph);
             const CarbonateSpecies sp = carbonate_species(tic, h, c);
             con.PH(k, i) = ph;
             con.CO2(k, i) = sp.co2;

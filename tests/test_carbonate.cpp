@@ -329,4 +329,32 @@ TEST(CarbonateService, SecondCallStartsFromTheStoredPh) {
     EXPECT_GT(m->con.PH(2, 2), 11.0);
 }
 
+TEST(CarbonateService, SpeciesFromTheExactActivityOfThePhFound) {
+    // Over many calls, with water that changes between them, every cell's
+    // species are those of 10^-pH for the pH stored, bit for bit (the
+    // activities of pH values met before are remembered, never confused).
+    auto m = carbon_model();
+    m->opt.FRESH_WATER(1) = true;
+    const int cells[][2] = {{2, 2}, {3, 2}, {4, 2}, {2, 3}, {3, 3}};
+    for (int round = 0; round < 400; ++round) {
+        int n = 0;
+        for (auto [k, i] : cells) {
+            ++n;
+            m->con.TIC(k, i) = kTicPerMilliMol * (0.2 + 0.37 * ((round * 7 + n * 3) % 11));
+            m->con.ALK(k, i) = kAlkPerMilliEq * (0.1 + 0.29 * ((round * 5 + n) % 13));
+            m->heat.T2(k, i) = 2.0 + 0.61 * ((round + n * 5) % 41);
+        }
+        zv::PH_CARBONATE_SPECIES(*m);
+        for (auto [k, i] : cells) {
+            const CarbonateConstants c =
+                zv::carbonate_constants(m->heat.T2(k, i), zv::fresh_water_ionic_strength(m->con.TDS(k, i)));
+            const zv::CarbonateSpecies sp =
+                zv::carbonate_species(m->con.TIC(k, i), std::pow(10.0, -m->con.PH(k, i)), c);
+            ASSERT_EQ(m->con.CO2(k, i), sp.co2) << round << " " << k << "," << i;
+            ASSERT_EQ(m->con.HCO3(k, i), sp.hco3) << round << " " << k << "," << i;
+            ASSERT_EQ(m->con.CO3(k, i), sp.co3) << round << " " << k << "," << i;
+        }
+    }
+}
+
 }  // namespace
