@@ -71,15 +71,17 @@ namespace {
 // Why it gives the sign of the balance at pow(10, x): each of the four
 // terms changes by at most four times the relative change of h (their
 // logarithmic derivatives in h lie in [1, 2], [0, 2], [1, 3] and [2, 4]),
-// and each is rounded to within 10 units of the last place of the sum S of
-// their magnitudes. The estimate differs from pow(10, x) by less than 1e-12
-// relatively over the at most 40 steps of a scan in which both stay in
-// [1e-30, 1e10] (the scan's own rounding of x included), so the two
-// balances differ by less than 5e-12 S. Where the estimate's balance
-// exceeds kSureMargin S in magnitude, they have the same sign; anywhere
-// else (near the root, out of that range, non-finite values) the balance is
-// evaluated at pow(10, x) itself. The pH found is therefore the one the scan
-// with pow(10, x) at every point finds, bit for bit.
+// and each is rounded to within a dozen units in the last place of the sum
+// S of their magnitudes (so is the balance at pow(10, x), whose terms times
+// h D are these). The estimate starts from pow at the start point and takes 40
+// rounded steps at most, over which it differs from pow(10, x) by below 1e-12
+// relatively (the scan's own rounding of x included: |x| < 44 wherever h
+// can reach [1e-30, 1e10]), so where h lies in that range the two balances
+// differ by less than 5e-12 S. Where the estimate's balance exceeds
+// kSureMargin S in magnitude, they have the same sign; anywhere else (near
+// the root, out of that range, non-finite values) the balance is evaluated
+// at pow(10, x) itself. The pH found is therefore the one the scan with
+// pow(10, x) at every point finds, bit for bit.
 constexpr double kSureMargin = 1e-9;
 constexpr double kSureLowest = 1e-30;
 constexpr double kSureHighest = 1e10;
