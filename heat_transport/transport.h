@@ -11,7 +11,8 @@
 //   EXPLICIT_TRANSPORT_UPDATE  the provisional new field,
 //   IMPLICIT_VERTICAL_COEFFICIENTS  the implicit vertical system (heat pass),
 //   TRIDIAGONAL_SOLVE        its solution, the field at the end of the step.
-// transport_branch runs them for the field pointed at.
+// transport_branch runs them for the field pointed at; transport_fields
+// runs them for several fields of a branch in one sweep of its columns.
 //
 // The kernels are plain functions over views of the model arrays, index
 // ranges and coefficients; the adapters at the end are the only code here
@@ -336,8 +337,8 @@ enum class VerticalSystem { build, reuse };
 // face values, explicit update, implicit vertical system (when built) and
 // its solution. The heat pass calls it with VerticalSystem::build for every
 // branch; the constituent pass, later in the same step with the same
-// geometry and flow, with VerticalSystem::reuse for every branch and
-// constituent.
+// geometry and flow, reuses that system for every constituent
+// (transport_constituents_of_branch).
 void transport_branch(Model& m, VerticalSystem system);
 
 // One step of transport of every active constituent (ACTIVE_INDEX) for the

@@ -28,8 +28,10 @@ struct LimiterTerms {
 };
 
 // What the flow and the grid give one face for the transport of several
-// fields at once: the cells of its stencil (segments of a horizontal face,
-// layers of an interface), the weights of its face value and of its
+// fields at once: the cells of its stencil far, up and down (offsets from
+// the first cell of a field's layer x segment plane for a horizontal face,
+// from the first cell of the column for an interface; the upwind scheme
+// reads only up), the weights of its face value and of its
 // gradient, its flow (U of a face, -W of an interface), its diffusion
 // multiplier (s D; D / d with upwind) and the limiter's terms.
 struct FaceTerms {
