@@ -27,6 +27,7 @@ HydroDeck write_series_deck(const std::filesystem::path& dir, const SeriesPlan& 
     p.orientation = {plan.angle, 0.0};
     p.horizontal_viscosity = plan.horizontal_diffusivity;
     p.quality = plan.quality;
+    p.control_changes = plan.control_changes;
     if (plan.join == SeriesJoin::upstream_head)
         p.up_head = {0, series_last(plan, 1)};
     else

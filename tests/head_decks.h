@@ -31,6 +31,7 @@ struct SeriesPlan {
     double angle = 0.0;                   // radians: direction of the first branch's segments; the second's is 0
     double horizontal_diffusivity = 1.0;  // m2/s, and the horizontal eddy viscosity
     DeckQuality quality;                  // constituents of both waterbodies and their inflows
+    ControlChanges control_changes;       // applied last to the control plan
 };
 
 // The deck of the plan; the outlet draws from the lowest water layer of the
