@@ -1,7 +1,7 @@
 // zv_bench: the speed of the time loop on a channel of N segments x M
 // layers, for three sizes.
 //
-//     zv_bench [--dir DIR] [--cell-steps N]
+//     zv_bench [--dir DIR] [--cell-steps N] [--mode flow|heat|wq] [--size NxM]
 //
 // For each size it writes the benchmark deck (one waterbody, one flat
 // branch, a steady inflow upstream, an external head downstream, the
@@ -22,7 +22,8 @@
 //     the steps that wrote none), over the whole loop;
 //   - the heap allocations made by the steps after the first simulated day;
 //   - the mean temperature of the active cells at the end (10 C at the start).
-// Each run is sized to about N cell-steps (default 5e7) of 60 s steps.
+// Each run is sized to about N cell-steps (default 5e7) of 60 s steps;
+// --mode runs one of the three modes only, --size one of the three sizes.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -210,7 +211,7 @@ Result run_size(const fs::path& root, Size size, const Mode& mode, double cell_s
 }
 
 int usage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--dir DIR] [--cell-steps N]\n", program);
+    std::fprintf(stderr, "usage: %s [--dir DIR] [--cell-steps N] [--mode flow|heat|wq] [--size NxM]\n", program);
     return 2;
 }
 
@@ -219,12 +220,21 @@ int usage(const char* program) {
 int main(int argc, char** argv) {
     fs::path dir = fs::temp_directory_path() / "zv_bench";
     double cell_steps = 5e7;
+    const char* only = nullptr;       // the one mode to run, or all
+    const char* only_size = nullptr;  // the one size to run ("100x20"), or all
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--dir") == 0 && a + 1 < argc) {
             dir = argv[++a];
         } else if (std::strcmp(argv[a], "--cell-steps") == 0 && a + 1 < argc) {
             cell_steps = std::atof(argv[++a]);
             if (!(cell_steps > 0.0)) return usage(argv[0]);
+        } else if (std::strcmp(argv[a], "--mode") == 0 && a + 1 < argc) {
+            only = argv[++a];
+            if (std::none_of(std::begin(kModes), std::end(kModes),
+                             [&](const Mode& mode) { return std::strcmp(mode.name, only) == 0; }))
+                return usage(argv[0]);
+        } else if (std::strcmp(argv[a], "--size") == 0 && a + 1 < argc) {
+            only_size = argv[++a];
         } else {
             return usage(argv[0]);
         }
@@ -237,8 +247,12 @@ int main(int argc, char** argv) {
                 "loop s", "cell-steps/s", "ns/cell-step", "outputs", "allocs", "T end");
     try {
         for (const Mode& mode : kModes) {
+            if (only != nullptr && std::strcmp(mode.name, only) != 0) continue;
             std::vector<Result> results;
             for (const Size& s : kSizes) {
+                if (only_size != nullptr &&
+                    std::to_string(s.segments) + "x" + std::to_string(s.layers) != only_size)
+                    continue;
                 const Result r = run_size(dir, s, mode, cell_steps);
                 results.push_back(r);
                 const std::string name = std::to_string(s.segments) + " x " + std::to_string(s.layers);
@@ -248,6 +262,7 @@ int main(int argc, char** argv) {
                             r.allocations, r.mean_temperature, r.cells_changed ? "  (the active cells changed during the run)" : "");
                 std::fflush(stdout);
             }
+            if (results.size() < 2) continue;
             const double ratio = results.back().nanoseconds() / results.front().nanoseconds();
             std::printf("%s: cost per cell-step of the largest size / the smallest: %.2f\n", mode.name, ratio);
         }

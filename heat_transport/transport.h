@@ -11,7 +11,8 @@
 //   EXPLICIT_TRANSPORT_UPDATE  the provisional new field,
 //   IMPLICIT_VERTICAL_COEFFICIENTS  the implicit vertical system (heat pass),
 //   TRIDIAGONAL_SOLVE        its solution, the field at the end of the step.
-// transport_branch runs them for the field pointed at.
+// transport_branch runs them for the field pointed at; transport_fields
+// runs them for several fields of a branch in one sweep of its columns.
 //
 // The kernels are plain functions over views of the model arrays, index
 // ranges and coefficients; the adapters at the end are the only code here
@@ -28,6 +29,7 @@
 #include <cstdint>
 
 #include "driver/core/array.h"
+#include "driver/state/service_storage_transport.h"
 
 namespace zv {
 
@@ -258,6 +260,54 @@ void solve_column_in_place(const View<const double, 1>& lower, const View<const 
 void tridiagonal_solve(const TransportGrid& g, double dlt, std::int32_t kt, std::int32_t seg_up,
                        std::int32_t seg_down, TridiagonalSystem& s, View<double, 2> phi_new);
 
+// The fields carried together by transport_fields: the (layer x segment x
+// field) arrays of the field at the start and at the end of the step, of the
+// per-volume rates and of the per-cell sources, and the numbers of the
+// fields to carry, in the order they are carried.
+struct TransportFields {
+    View<const double, 3> Q;
+    View<double, 3> Q_NEW;
+    View<const double, 3> RATE;
+    View<const double, 3> SOURCE;
+    View<const std::int32_t, 1> CARRIED;
+};
+
+// The work of transport_fields, allocated at start-up (TransportStorage).
+struct TransportWork {
+    View<FaceTerms, 1> FACE_TERMS_H;
+    View<FaceTerms, 1> FACE_TERMS_V;
+    View<double, 1> COLUMN_FACTOR;
+    View<double, 2> FIELD_FLUX_BEFORE;
+    View<double, 2> FIELD_FLUX_AFTER;
+    View<double, 2> FIELD_CHANGE;
+    View<double, 2> FIELD_SWEEP;
+};
+
+TransportWork transport_work(Model& m);
+
+// One step of transport of every carried field of a branch in one sweep of
+// its columns, with the implicit vertical system already built (s): for each
+// field exactly what horizontal_face_fluxes, vertical_face_fluxes,
+// explicit_transport_update and tridiagonal_solve give it in turn, to the
+// last bit, the same arithmetic in the same order for every cell. What a
+// face or an interface takes from the flow and the grid alone (its stencil
+// cells, the weights of its face value and gradient from the Courant and
+// diffusion numbers, the upstream curvature of the limiter) is formed once
+// per column and serves every field; the implicit step eliminates the
+// fields of a column side by side. The fluxes a field reads but the step
+// does not compute (the two end faces of the branch, the rows of a face
+// below its bottom layer) come from flux, as the one-field transport reads
+// them there; on return flux and vert_flux hold the last field's fluxes, as
+// after its one-field transport. Each field keeps its content exactly as
+// its one-field transport does.
+void transport_fields(const TransportGrid& g, const HorizontalWeights& hw, const VerticalWeights& vw,
+                      const View<const double, 2>& u, const View<const double, 2>& wv,
+                      const View<const double, 2>& horiz_diffusivity, const View<const double, 2>& vert_diffusivity,
+                      AdvectionScheme scheme, bool add_rate, double theta, double dlt, std::int32_t kt,
+                      std::int32_t seg_up, std::int32_t seg_down, const TridiagonalSystem& s,
+                      TransportFields& fields, TransportWork& work, View<double, 2> flux,
+                      View<double, 2> vert_flux);
+
 // The adapters: the current branch (CUR_WB, KT, SEG_UP, SEG_DOWN set by the
 // branch sweep), the scheme of waterbody CUR_WB, the field pointed at by the
 // transport pointers.
@@ -287,8 +337,14 @@ enum class VerticalSystem { build, reuse };
 // face values, explicit update, implicit vertical system (when built) and
 // its solution. The heat pass calls it with VerticalSystem::build for every
 // branch; the constituent pass, later in the same step with the same
-// geometry and flow, with VerticalSystem::reuse for every branch and
-// constituent.
+// geometry and flow, reuses that system for every constituent
+// (transport_constituents_of_branch).
 void transport_branch(Model& m, VerticalSystem system);
+
+// One step of transport of every active constituent (ACTIVE_INDEX) for the
+// current branch, on the implicit vertical system the heat pass built for it:
+// what transport_branch(m, VerticalSystem::reuse) gives each constituent in
+// turn, in one sweep.
+void transport_constituents_of_branch(Model& m);
 
 }  // namespace zv

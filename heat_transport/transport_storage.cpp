@@ -44,6 +44,13 @@ void ALLOCATE_TRANSPORT_ARRAYS(Model& m) {
           {&t.TRI_EXCHANGE, "TRI_EXCHANGE"}, {&t.TRI_CARRY, "TRI_CARRY"}, {&t.TRI_FACTOR, "TRI_FACTOR"}})
         a(*array, name, n.NL, n.NS);
     a(t.TRI_GAMMA, "TRI_GAMMA", n.NL);
+    a(t.FACE_TERMS_H, "FACE_TERMS_H", n.NL);
+    a(t.FACE_TERMS_V, "FACE_TERMS_V", n.NL);
+    a(t.COLUMN_FACTOR, "COLUMN_FACTOR", n.NL);
+    a(t.FIELD_FLUX_BEFORE, "FIELD_FLUX_BEFORE", n.NL, n.NC);
+    a(t.FIELD_FLUX_AFTER, "FIELD_FLUX_AFTER", n.NL, n.NC);
+    a(t.FIELD_CHANGE, "FIELD_CHANGE", n.NC, n.NL);
+    a(t.FIELD_SWEEP, "FIELD_SWEEP", n.NC, n.NL);
 
     m.hyd.HORIZ_FLUX.fill(0.0);
 }

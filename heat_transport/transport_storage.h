@@ -8,7 +8,7 @@ namespace zv {
 
 struct Model;
 
-// Allocates the 47 arrays once, sized by the dimension counts, and clears the
+// Allocates the 54 arrays once, sized by the dimension counts, and clears the
 // driver's HORIZ_FLUX. The model arrays must exist.
 void ALLOCATE_TRANSPORT_ARRAYS(Model& m);
 

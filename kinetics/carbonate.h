@@ -38,7 +38,9 @@ struct PhSearch {
 // (on a grid of 0.01 in log10) at which the balance is still positive. The
 // scan starts 2.1 pH units above previous_ph (at pH 14 when previous_ph is
 // not positive, or when the balance is already not positive at the start
-// point) and takes at most 37 evaluations.
+// point) and takes at most 37 evaluations. The sign at each point is that of
+// charge_balance(pow(10, x)); pow is called only where the sign is not
+// already certain from an estimate of 10^x.
 PhSearch solve_ph(double tm, double ae, const CarbonateConstants& c, double previous_ph);
 
 struct CarbonateSpecies {

@@ -1,6 +1,7 @@
 #include "kinetics/epiphyton.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "driver/state/model.h"
 #include "kinetics/kinetic_column.h"
@@ -71,6 +72,7 @@ void epiphyton_pass(Model& m, std::int32_t e, bool advance) {
         const KineticColumn col = kinetic_column(m, jw, kt, i);
         if (col.kb < kt) continue;
         double top = (1.0 - c.SURFACE_ABSORPTION(jw)) * m.bnd.SRON(jw) * m.heat.SHADE(i) / c.EPI_LIGHT_SAT(e);
+        double exp_top = std::exp(-top);
         const bool one_layer = col.one_layer || col.kb == kt;
         for (std::int32_t k = kt; k <= col.kb; ++k) {
             double ss = 0.0;
@@ -79,9 +81,11 @@ void epiphyton_pass(Model& m, std::int32_t e, bool advance) {
             for (std::int32_t j = 1; j <= dim.NALGAE; ++j) alg += c.EXT_ALG(j) * q.ALG(k, i, j);
             const double ext = c.EXT_WATER(jw) + c.EXT_SS(jw) * ss + c.EXT_POM(jw) * (q.LPOM(k, i) + q.RPOM(k, i)) + alg;
             const bool surface = k == kt;
-            const CellLight light = surface ? cell_light(top, ext, col.surface_depth, col.surface_thickness_old)
-                                            : cell_light(top, ext, col.thickness(k), col.thickness(k));
+            const CellLight light = surface
+                                        ? cell_light(top, exp_top, ext, col.surface_depth, col.surface_thickness_old)
+                                        : cell_light(top, exp_top, ext, col.thickness(k), col.thickness(k));
             top = light.bottom;
+            exp_top = light.exp_bottom;
 
             double section = 0.0, perimeter = 0.0, bed = 0.0;
             if (surface) {

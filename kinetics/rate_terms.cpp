@@ -64,12 +64,17 @@ void sorbed_phosphate_settling(const KineticColumn& col, const View<const double
 }
 
 CellLight cell_light(double top, double extinction, double depth, double thickness) {
+    return cell_light(top, std::exp(-top), extinction, depth, thickness);
+}
+
+CellLight cell_light(double top, double exp_top, double extinction, double depth, double thickness) {
     CellLight c;
     c.bottom = top * std::exp(-extinction * depth);
+    c.exp_bottom = std::exp(-c.bottom);
     if (extinction == 0.0)
-        c.factor = kSteeleE * top * std::exp(-top) * depth / thickness;
+        c.factor = kSteeleE * top * exp_top * depth / thickness;
     else
-        c.factor = kSteeleE * (std::exp(-c.bottom) - std::exp(-top)) / (extinction * thickness);
+        c.factor = kSteeleE * (c.exp_bottom - exp_top) / (extinction * thickness);
     return c;
 }
 
@@ -188,6 +193,7 @@ void KINETIC_RATE_TERMS(Model& m) {
             const KineticColumn col = kinetic_column(m, jw, kt, i);
             if (col.kb < kt) continue;
             double top = (1.0 - c.SURFACE_ABSORPTION(jw)) * m.bnd.SRON(jw) * m.heat.SHADE(i) / c.ALG_LIGHT_SAT(j);
+            double exp_top = std::exp(-top);
             for (std::int32_t k = kt; k <= col.kb; ++k) {
                 double e = c.EXT_WATER(jw) + c.EXT_POM(jw) * (q.LPOM(k, i) + q.RPOM(k, i));
                 if (!m.opt.WB_SERIES_ON(jw)) {
@@ -196,9 +202,11 @@ void KINETIC_RATE_TERMS(Model& m) {
                     for (std::int32_t g = 1; g <= dim.NSOLIDS; ++g) ss += q.SS(k, i, g);
                     e += c.EXT_SS(jw) * ss;
                 }
-                const CellLight light = k == kt ? cell_light(top, e, col.surface_depth, col.surface_thickness_old)
-                                                : cell_light(top, e, col.thickness(k), col.thickness(k));
+                const CellLight light = k == kt
+                                            ? cell_light(top, exp_top, e, col.surface_depth, col.surface_thickness_old)
+                                            : cell_light(top, exp_top, e, col.thickness(k), col.thickness(k));
                 top = light.bottom;
+                exp_top = light.exp_bottom;
                 const double available = (1.0 - (q.PO4_SORBED_SS(k, i) + q.PO4_SORBED_FE(k, i))) * q.PO4(k, i);
                 const AlgalCell x =
                     algal_cell(a, light.factor, available, q.NH4(k, i) + q.NO3(k, i), q.DSI(k, i), q.PO4(k, i),

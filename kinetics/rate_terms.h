@@ -90,9 +90,13 @@ void sorbed_phosphate_settling(const KineticColumn& col, const View<const double
 struct CellLight {
     double factor = 0.0;
     double bottom = 0.0;
+    double exp_bottom = 0.0;  // exp(-bottom), the exp(-top) of the cell below
 };
 inline constexpr double kSteeleE = 2.718282;
 CellLight cell_light(double top, double extinction, double depth, double thickness);
+// The same with exp_top = exp(-top) given: down a column each cell's top is
+// the bottom of the cell above, whose exponential is already known.
+CellLight cell_light(double top, double exp_top, double extinction, double depth, double thickness);
 
 // The rates of one algal group in one cell.
 struct AlgalCell {

@@ -554,6 +554,7 @@ HydroDeck write_open_channel_deck(const fs::path& dir, const ChannelPlan& plan) 
     // The surface starts head_depth above the bed: 1/6 of the layer below
     // its top.
     c.surface_depth = c.layer_2_thickness - plan.head_depth;
+    c.control_changes = plan.control_changes;
     return write_case(dir, c);
 }
 
@@ -616,6 +617,7 @@ HydroDeck write_chain_deck(const fs::path& dir, const ChainPlan& plan) {
     c.inflow = plan.inflow;
     c.surface_depth = plan.surface_depth;
     c.quality = plan.quality;
+    c.control_changes = plan.control_changes;
     if (plan.flow_through) {
         c.downstream_head = true;
         c.head_depth = plan.shape.layers * plan.shape.layer_thickness - plan.surface_depth;

@@ -228,6 +228,7 @@ struct ChannelPlan {
     double head_depth = 1.0;        // m, depth of the downstream head
     double bottom_elevation = 100.0;
     RunSpan run;
+    ControlChanges control_changes;  // applied last to the control plan
 };
 HydroDeck write_open_channel_deck(const std::filesystem::path& dir, const ChannelPlan& plan);
 
@@ -257,6 +258,7 @@ struct ChainPlan {
     double surface_depth = 0.18;  // m
     bool flow_through = false;
     DeckQuality quality;
+    ControlChanges control_changes;  // applied last to the control plan
 };
 HydroDeck write_chain_deck(const std::filesystem::path& dir, const ChainPlan& plan);
 

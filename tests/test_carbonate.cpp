@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "driver/startup/startup.h"
 #include "driver/state/model.h"
@@ -157,6 +158,84 @@ TEST(CarbonatePhSearch, StaysBoundedOutsideTheRange) {
     EXPECT_NEAR(nan_seed.ph, root_ph(12.0, 50.0, c), 0.011);
 }
 
+// The scan as it reads: the balance at pow(10, x) at every point, the
+// points reached by adding the steps. Returns the pH and the count of
+// evaluations; `points` (if given) receives every x evaluated.
+zv::PhSearch plain_scan(double tm, double ae, const CarbonateConstants& c, double previous_ph,
+                        std::vector<double>* points = nullptr) {
+    zv::PhSearch r;
+    const auto positive = [&](double x) {
+        ++r.evaluations;
+        if (points != nullptr) points->push_back(x);
+        return zv::charge_balance(std::pow(10.0, x), tm, ae, c) > 0.0;
+    };
+    double x = -14.0;
+    if (previous_ph > 0.0) {
+        x = -previous_ph - 2.1;
+        if (!positive(x)) x = -14.0;
+    }
+    for (const double step : {1.0, 0.1, 0.01}) {
+        for (int j = 0; j < 12; ++j) {
+            x += step;
+            if (!positive(x)) break;
+        }
+        x -= step;
+    }
+    r.ph = -x;
+    return r;
+}
+
+// The search may decide the sign of the balance without evaluating
+// pow(10, x) where the sign is certain; the pH and the count of evaluations
+// must be those of the plain scan, bit for bit, over waters from acid to
+// base, cold to warm, fresh to brackish, and from any start.
+TEST(CarbonatePhSearch, SameAsThePlainScan) {
+    int cases = 0;
+    for (const double t : {0.0, 4.0, 12.5, 25.0, 35.0})
+        for (const double is : {0.0, 0.005, 0.4}) {
+            const CarbonateConstants c = zv::carbonate_constants(t, is);
+            for (const double tic : {0.0, 0.12, 3.7, 12.0, 36.0, 120.0, -0.5})
+                for (const double alk : {0.0, 5.0, 50.0, 125.0, 260.0, -10.0})
+                    for (const double previous : {0.0, 3.0, 5.0, 7.31, 8.1, 9.93, 13.5, 40.0, -1.0, std::nan("")}) {
+                        const double tm = tic / 12000.0, ae = alk / 50000.0;
+                        const zv::PhSearch want = plain_scan(tm, ae, c, previous);
+                        const zv::PhSearch got = zv::solve_ph(tm, ae, c, previous);
+                        ASSERT_EQ(got.ph, want.ph) << t << " " << is << " " << tic << " " << alk << " " << previous;
+                        ASSERT_EQ(got.evaluations, want.evaluations);
+                        ++cases;
+                    }
+        }
+    EXPECT_EQ(cases, 5 * 3 * 7 * 6 * 10);
+}
+
+// The hard cases: the alkalinity set so that the balance is 0, to
+// round-off, at a point the scan evaluates (every point of a cold and of a
+// warm start in turn), and a hair either side of it.
+TEST(CarbonatePhSearch, SameAsThePlainScanWithTheRootOnAPoint) {
+    const CarbonateConstants c = zv::carbonate_constants(17.0, 0.003);
+    const double tm = 24.0 / 12000.0;
+    int cases = 0;
+    for (const double previous : {0.0, 8.4, 10.2}) {
+        std::vector<double> points;
+        plain_scan(tm, 50.0 / 50000.0, c, previous, &points);
+        plain_scan(tm, 1.0 / 50000.0, c, previous, &points);
+        for (const double x : points) {
+            // The balance without alkalinity at that point is the alkalinity
+            // that puts the root there.
+            const double at_root = zv::charge_balance(std::pow(10.0, x), tm, 0.0, c);
+            for (const double nudge : {0.0, 1e-15, -1e-15, 1e-11, -1e-11, 1e-9, -1e-9}) {
+                const double ae = at_root * (1.0 + nudge);
+                const zv::PhSearch want = plain_scan(tm, ae, c, previous);
+                const zv::PhSearch got = zv::solve_ph(tm, ae, c, previous);
+                ASSERT_EQ(got.ph, want.ph) << previous << " " << x << " " << nudge;
+                ASSERT_EQ(got.evaluations, want.evaluations);
+                ++cases;
+            }
+        }
+    }
+    EXPECT_GT(cases, 200);
+}
+
 TEST(CarbonateExchange, SurfaceCarbonDioxideByHand) {
     // 0.286 exp(-0.628) = 0.152626 g/m^3 at saturation; deficit 0.102626;
     // x 1e-5 m/s x 10 m x 0.923 / 100 m^2.
@@ -248,6 +327,34 @@ TEST(CarbonateService, SecondCallStartsFromTheStoredPh) {
     m->con.ALK(2, 2) = 5 * kAlkPerMilliEq;
     zv::PH_CARBONATE_SPECIES(*m);
     EXPECT_GT(m->con.PH(2, 2), 11.0);
+}
+
+TEST(CarbonateService, SpeciesFromTheExactActivityOfThePhFound) {
+    // Over many calls, with water that changes between them, every cell's
+    // species are those of 10^-pH for the pH stored, bit for bit (the
+    // activities of pH values met before are remembered, never confused).
+    auto m = carbon_model();
+    m->opt.FRESH_WATER(1) = true;
+    const int cells[][2] = {{2, 2}, {3, 2}, {4, 2}, {2, 3}, {3, 3}};
+    for (int round = 0; round < 400; ++round) {
+        int n = 0;
+        for (auto [k, i] : cells) {
+            ++n;
+            m->con.TIC(k, i) = kTicPerMilliMol * (0.2 + 0.37 * ((round * 7 + n * 3) % 11));
+            m->con.ALK(k, i) = kAlkPerMilliEq * (0.1 + 0.29 * ((round * 5 + n) % 13));
+            m->heat.T2(k, i) = 2.0 + 0.61 * ((round + n * 5) % 41);
+        }
+        zv::PH_CARBONATE_SPECIES(*m);
+        for (auto [k, i] : cells) {
+            const CarbonateConstants c =
+                zv::carbonate_constants(m->heat.T2(k, i), zv::fresh_water_ionic_strength(m->con.TDS(k, i)));
+            const zv::CarbonateSpecies sp =
+                zv::carbonate_species(m->con.TIC(k, i), std::pow(10.0, -m->con.PH(k, i)), c);
+            ASSERT_EQ(m->con.CO2(k, i), sp.co2) << round << " " << k << "," << i;
+            ASSERT_EQ(m->con.HCO3(k, i), sp.hco3) << round << " " << k << "," << i;
+            ASSERT_EQ(m->con.CO3(k, i), sp.co3) << round << " " << k << "," << i;
+        }
+    }
 }
 
 }  // namespace

@@ -45,12 +45,13 @@ protected:
         m.con.N_ACTIVE = 5;
         m.elem.CULVERT_DEPTH.fill(kJunk);
         m.elem.CULVERT_LAST_SUBSTEP.fill(kJunk);
+        m.elem.CULVERT_FLOW.fill(kJunk);
         m.bnd.QIN.fill(kJunk);
         m.bnd.CTR.fill(kJunk);
         m.bnd.SRON.fill(kJunk);
         m.grid.LAYER_ELEVATION.fill(kJunk);
         m.con.CONC_SOURCE.fill(kJunk);
-        m.con.DERIVED.fill(kJunk);  // slice 18 is TISS, cleared on every run
+        m.con.DERIVED.fill(kJunk);  // slice 18 is TISS
         m.con.SEDIMENT.fill(kJunk);
         m.hyd.SURFACE_RHS.fill(kJunk);
         m.grid.FETCH_FROM_DOWN.fill(kJunk);
@@ -166,19 +167,22 @@ TEST_F(Defaults, AContinuedRunKeepsTheRestartState) {
     EXPECT_EQ(m.run.KLIM, 8);
     EXPECT_EQ(m.run.ILIM, 8);
 
-    // Every run clears the suspended-solids total (derived slice 18); the
-    // other derived slices are cleared on a fresh run only.
+    // The derived fields (the suspended-solids total, slice 18, among
+    // them), the sediment and the culvert tables come from the restart file
+    // too; the work fields are cleared on every run.
     for (int i = 1; i <= 15; ++i)
         for (int k = 1; k <= 4; ++k) {
-            EXPECT_EQ(m.con.TISS(k, i), 0.0);
+            EXPECT_EQ(m.con.TISS(k, i), kJunk);
             EXPECT_EQ(m.con.DERIVED(k, i, 17), kJunk);
+            EXPECT_EQ(m.con.SEDIMENT(k, i), kJunk);
             EXPECT_EQ(m.grid.LAYER_ELEVATION(k, i), 0.0);
         }
     for (int v : m.grid.BOTTOM_LAYER) EXPECT_EQ(v, 0);
     for (double v : m.bnd.QIN) EXPECT_EQ(v, 0.0);
-    for (double v : m.elem.CULVERT_DEPTH) EXPECT_EQ(v, 0.0);
-    EXPECT_EQ(m.run.KLOC, 1);
-    EXPECT_EQ(m.run.ILOC, 1);
+    for (double v : m.elem.CULVERT_DEPTH) EXPECT_EQ(v, kJunk);
+    for (double v : m.elem.CULVERT_FLOW) EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(m.run.KLOC, 9);  // from the restart file
+    EXPECT_EQ(m.run.ILOC, 9);
     for (double v : m.grid.LOWEST_SURFACE) EXPECT_EQ(v, -1000.0);
     EXPECT_EQ(m.grid.MIN_LAYER_HEIGHT, 1.0e10);
     EXPECT_EQ(m.grid.MAX_SEG_LENGTH, 0.0);

@@ -541,16 +541,37 @@ TEST(Geometry, ContinuedRunKeepsTheSurfaceOfTheRestartFile) {
     auto m = build(wbs, branches, segments);
     m->run.RESTART_IN = true;
     m->grid.KTWB(1) = 3;
+    // The surface cells as the restart file gives them (an area that the
+    // level would not give, as a step may leave in a segment that has left
+    // the grid).
     for (std::int32_t i = 1; i <= 4; ++i) {
         m->grid.SEG_SURFACE_LAYER(i) = 3;
         m->hyd.Z(i) = 0.5;
+        m->grid.SURFACE_AREA(i) = 7.25;
+        m->grid.SURFACE_THICKNESS_OLD(i) = 1.25;
+        m->run.RESTART_BOTTOM_LAYER(i) = 5;
+        m->run.RESTART_BOTTOM_LAYER_MIN(i) = 5;
     }
+    // A bottom that the layer changes lowered, and the first active
+    // segment they left.
+    m->run.RESTART_BOTTOM_LAYER(3) = 3;
+    m->run.RESTART_BOTTOM_LAYER_MIN(2) = m->run.RESTART_BOTTOM_LAYER_MIN(3) = 3;
+    m->run.RESTART_ONE_LAYER(3) = true;
+    m->run.RESTART_CUS(1) = 3;
+    m->run.RESTART_DOWN_HEAD_SEG(1) = 0;
     zv::grid_geometry(*m);
     EXPECT_EQ(m->grid.KTWB(1), 3);
     EXPECT_DOUBLE_EQ(m->hyd.Z(2), 0.5);
     EXPECT_DOUBLE_EQ(m->grid.LOWEST_SURFACE(1), -1000.0);
-    EXPECT_DOUBLE_EQ(m->grid.SURFACE_AREA(2), 1.5 * 8.0);
+    EXPECT_EQ(m->grid.SURFACE_AREA(2), 7.25);
+    EXPECT_EQ(m->grid.SURFACE_THICKNESS_OLD(3), 1.25);
     EXPECT_EQ(m->grid.BOTTOM_LAYER(2), 5);
+    EXPECT_EQ(m->grid.BOTTOM_LAYER(3), 3);
+    EXPECT_EQ(m->grid.BOTTOM_LAYER_MIN(2), 3);
+    EXPECT_TRUE(m->grid.ONE_LAYER(3));
+    EXPECT_EQ(m->grid.CUS(1), 3);
+    // The fixed cells are built as on a fresh run.
+    EXPECT_DOUBLE_EQ(m->grid.CELL_AREA(4, 2), m->grid.CELL_WIDTH(4, 2) * m->grid.LAYER_THICKNESS(4, 1));
 }
 
 // Input that no geometry can be built on ends the run with a message naming

@@ -249,6 +249,26 @@ TEST(RateTerms, HalfSaturationAndLightByHand) {
     // Without extinction the factor is the limit of the formula.
     EXPECT_NEAR(cell_light(0.7, 0.0, 2.0, 2.0).factor, cell_light(0.7, 1e-7, 2.0, 2.0).factor, 1e-6);
     EXPECT_EQ(cell_light(0.0, 0.5, 1.0, 1.0).factor, 0.0);
+    EXPECT_EQ(l.exp_bottom, std::exp(-l.bottom));
+}
+
+TEST(RateTerms, LightDownAColumnCarriesTheExponentOfEachBottom) {
+    // Each cell's top is the bottom of the cell above; carrying exp(-bottom)
+    // down gives every cell exactly what it gets evaluated on its own, with
+    // and without extinction, and the column of the hand value above.
+    const double extinction[] = {0.4, 1.3, 0.0, 2.2, 0.7};
+    const double thickness[] = {1.5, 2.0, 2.0, 0.5, 3.0};
+    double top = 1.8, exp_top = std::exp(-1.8);
+    for (int k = 0; k < 5; ++k) {
+        const CellLight alone = cell_light(top, extinction[k], thickness[k], thickness[k]);
+        const CellLight carried = cell_light(top, exp_top, extinction[k], thickness[k], thickness[k]);
+        EXPECT_EQ(carried.factor, alone.factor) << k;
+        EXPECT_EQ(carried.bottom, alone.bottom) << k;
+        EXPECT_EQ(carried.exp_bottom, alone.exp_bottom) << k;
+        top = carried.bottom;
+        exp_top = carried.exp_bottom;
+    }
+    EXPECT_NEAR(cell_light(1.0, std::exp(-1.0), 1.0, 1.0, 1.0).factor, 0.8815964431660115, 1e-15);
 }
 
 TEST(RateTerms, CbodDecayAtTwentyAndTenDegrees) {

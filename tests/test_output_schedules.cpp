@@ -303,6 +303,8 @@ TEST(StartTimeAndSchedules, ContinuedRunKeepsTheRestoredClockAndSchedules) {
     EXPECT_EQ(r.STEP_DATE(2), 301.0);
 }
 
+// The schedule of a run that had the withdrawal outputs off never moved:
+// a continued run that has them on brings it to JDAY.
 TEST(StartTimeAndSchedules, ContinuedRunBringsTheWithdrawalOutputsToJday) {
     const struct {
         const char* what;
@@ -334,9 +336,25 @@ TEST(StartTimeAndSchedules, ContinuedRunBringsTheWithdrawalOutputsToJday) {
             o.WITHDRAWAL_OUT_DATES(static_cast<long>(d + 1)) = c.dates[d];
             o.WITHDRAWAL_OUT_FREQ(static_cast<long>(d + 1)) = c.freq[d];
         }
+        // The schedule as a fresh run starts it.
+        m->opt.WITHDRAWAL_OUT_ON = true;
+        o.WITHDRAWAL_OUT_INDEX = 1;
+        o.WITHDRAWAL_OUT_NEXT = c.dates[0];
         zv::start_time_and_schedules(*m);
         EXPECT_EQ(o.WITHDRAWAL_OUT_INDEX, c.idx);
         EXPECT_EQ(o.WITHDRAWAL_OUT_NEXT, c.next);
+
+        // A schedule that the saving run moved on is kept as the file gave
+        // it, and so is every schedule of a run with the outputs off.
+        for (const bool on : {true, false}) {
+            m->opt.WITHDRAWAL_OUT_ON = on;
+            o.WITHDRAWAL_OUT_INDEX = 1;
+            o.WITHDRAWAL_OUT_NEXT = on ? c.dates[0] + 0.5 : c.dates[0];
+            const double kept = o.WITHDRAWAL_OUT_NEXT;
+            zv::start_time_and_schedules(*m);
+            EXPECT_EQ(o.WITHDRAWAL_OUT_INDEX, 1);
+            EXPECT_EQ(o.WITHDRAWAL_OUT_NEXT, kept);
+        }
     }
 }
 

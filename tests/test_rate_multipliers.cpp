@@ -447,4 +447,83 @@ TEST(RateMultiplierCellsWithoutGroups, NoAlgaeOrEpiphytonFillsOnlyTheWaterbodyGr
     EXPECT_EQ(m->run.I, 3);
 }
 
+// Limbs that are the same curve share one evaluation per cell; the values
+// must be exactly those of each limb evaluated on its own, for curves that
+// coincide, curves a hair apart in one coefficient, a rising and
+// a falling limb with the same numbers, and more groups than can share.
+TEST(RateMultiplierCellsShared, EveryLimbAsIfEvaluatedOnItsOwn) {
+    constexpr int kGroups = 20;
+    auto m = zv::test::allocated_model({.NWBODY = 1, .NBRANCH = 1, .NSEGMENT = 3, .NLAYER = 8, .NALGAE = kGroups,
+                                        .NEPIPHYTON = kGroups, .NDATEMAX = 1});
+    zv::KineticCoefficients& c = m->kin;
+    const std::array<double, 4> base{5.0, 25.0, 0.1, 0.99};
+    const auto set = [](zv::Array<double, 1>& t1, zv::Array<double, 1>& t2, zv::Array<double, 1>& k1,
+                        zv::Array<double, 1>& k2, int j, std::array<double, 4> v) {
+        t1(j) = v[0];
+        t2(j) = v[1];
+        k1(j) = v[2];
+        k2(j) = v[3];
+    };
+    set(c.NH4_T1, c.NH4_T2, c.NH4_K1, c.NH4_K2, 1, base);
+    set(c.NO3_T1, c.NO3_T2, c.NO3_K1, c.NO3_K2, 1, base);  // the same curve
+    set(c.OM_T1, c.OM_T2, c.OM_K1, c.OM_K2, 1, {5.0 + 1e-9, 25.0, 0.1, 0.99});
+    set(c.SED_T1, c.SED_T2, c.SED_K1, c.SED_K2, 1, {5.0, 25.0, 0.1, 0.99 + 1e-12});
+    for (int j = 1; j <= kGroups; ++j) {
+        // Every third group repeats the water's curve, its falling limb the
+        // same curve mirrored (which is not the same curve); the others move
+        // by a few rounding steps or by whole degrees; the epiphyton share
+        // the algae's curves or the water's, except their falling limbs past
+        // group 10, which are too many to share.
+        std::array<double, 4> rise = base, fall{25.0, 35.0, 0.99, 0.1};
+        if (j % 3 == 0) {
+            fall = {-15.0, 5.0, 0.99, 0.1};
+        } else if (j % 3 == 1) {
+            rise[2] = 0.1 + j * 1e-17;
+            fall[1] = 35.0 + j;
+        } else {
+            rise[0] = 5.0 - j;
+            fall[0] = 25.0 - 0.5 * j;
+        }
+        set(c.ALG_T1, c.ALG_T2, c.ALG_K1, c.ALG_K2, j, rise);
+        set(c.ALG_T3, c.ALG_T4, c.ALG_K3, c.ALG_K4, j, fall);
+        if (j > 10) fall[1] += 0.25;
+        set(c.EPI_T1, c.EPI_T2, c.EPI_K1, c.EPI_K2, j, j % 2 == 0 ? base : rise);
+        set(c.EPI_T3, c.EPI_T4, c.EPI_K3, c.EPI_K4, j, fall);
+    }
+    m->run.CUR_WB = 1;
+    m->run.KT = 1;
+    m->run.SEG_UP = 1;
+    m->run.SEG_DOWN = 3;
+    for (int i = 1; i <= 3; ++i) {
+        m->grid.BOTTOM_LAYER(i) = 8;
+        for (int k = 1; k <= 8; ++k) m->heat.T2(k, i) = -4.0 + 5.3 * (k - 1) + 0.77 * i;
+    }
+    zv::KINETIC_TEMPERATURE_MULTIPLIERS(*m);
+    const zv::KineticsStorage& s = m->kinetics;
+    for (int i = 1; i <= 3; ++i)
+        for (int k = 1; k <= 8; ++k) {
+            SCOPED_TRACE(testing::Message() << "cell " << k << ", " << i);
+            const double t = m->heat.T2(k, i);
+            EXPECT_EQ(s.NITRIFICATION_TMULT(k, i), rising_limb(t, 5.0, 25.0, 0.1, 0.99));
+            EXPECT_EQ(s.DENITRIFICATION_TMULT(k, i), rising_limb(t, 5.0, 25.0, 0.1, 0.99));
+            EXPECT_EQ(s.ORGANIC_TMULT(k, i), rising_limb(t, c.OM_T1(1), 25.0, 0.1, 0.99));
+            EXPECT_EQ(s.SEDIMENT_TMULT(k, i), rising_limb(t, 5.0, 25.0, 0.1, c.SED_K2(1)));
+            for (int j = 1; j <= kGroups; ++j) {
+                const double ar = rising_limb(t, c.ALG_T1(j), c.ALG_T2(j), c.ALG_K1(j), c.ALG_K2(j));
+                const double af = falling_limb(t, c.ALG_T3(j), c.ALG_T4(j), c.ALG_K3(j), c.ALG_K4(j));
+                EXPECT_EQ(s.ALG_TMULT_RISE(k, i, j), ar) << "algal group " << j;
+                EXPECT_EQ(s.ALG_TMULT_FALL(k, i, j), af) << "algal group " << j;
+                EXPECT_EQ(s.ALG_TMULT(k, i, j), ar * af) << "algal group " << j;
+                const double er = rising_limb(t, c.EPI_T1(j), c.EPI_T2(j), c.EPI_K1(j), c.EPI_K2(j));
+                const double ef = falling_limb(t, c.EPI_T3(j), c.EPI_T4(j), c.EPI_K3(j), c.EPI_K4(j));
+                EXPECT_EQ(s.EPI_TMULT_RISE(k, i, j), er) << "epiphyton group " << j;
+                EXPECT_EQ(s.EPI_TMULT_FALL(k, i, j), ef) << "epiphyton group " << j;
+                EXPECT_EQ(s.EPI_TMULT(k, i, j), er * ef) << "epiphyton group " << j;
+            }
+        }
+    // The curves a hair apart are told apart.
+    EXPECT_NE(s.ORGANIC_TMULT(3, 2), s.NITRIFICATION_TMULT(3, 2));
+    EXPECT_NE(s.SEDIMENT_TMULT(3, 2), s.NITRIFICATION_TMULT(3, 2));
+}
+
 }  // namespace

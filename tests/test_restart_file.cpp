@@ -22,9 +22,14 @@
 #include "driver/core/fatal.h"
 #include "driver/outputs/restart_file.h"
 #include "driver/startup/startup.h"
+#include "driver/step/time_loop.h"
 #include "driver/state/model.h"
 #include "fatal_message.h"
+#include "heat_decks.h"
+#include "layer_decks.h"
+#include "quality_decks.h"
 #include "input_file_writers.h"
+#include "model_state_diff.h"
 #include "series_file_writers.h"
 #include "temp_dir.h"
 
@@ -35,6 +40,7 @@ using test::fatal_message;
 
 struct Dims {
     int nwbody, nbranch, nsegment, nlayer, ngeneric;
+    int nfamp = 0, nepiphyton = 0;  // culverts, epiphyton groups
 };
 
 void allocate(Model& m, const Dims& d) {
@@ -43,6 +49,8 @@ void allocate(Model& m, const Dims& d) {
     m.dim.NSEGMENT = d.nsegment;
     m.dim.NLAYER = d.nlayer;
     m.dim.NGENERIC = d.ngeneric;
+    m.dim.NFAMP = d.nfamp;
+    m.dim.NEPIPHYTON = d.nepiphyton;
     m.dim.NDATEMAX = 3;
     prepare_storage(m);
 }
@@ -73,7 +81,7 @@ Items restart_items(Model& m) {
     auto R = [&](auto v) { it.reals.push_back(std::move(v)); };
     // 1, 2
     for (std::int32_t* x : {&r.NIT, &r.NV, &r.KMIN, &r.IMIN, &r.KLIM, &r.ILIM, &r.DLT_DATE_INDEX,
-                            &o.TIME_SERIES_INDEX, &o.RESTART_OUT_INDEX})
+                            &o.TIME_SERIES_INDEX, &o.RESTART_OUT_INDEX, &o.WITHDRAWAL_OUT_INDEX})
         I(one(*x));
     for (auto* a : {&o.SNAPSHOT_INDEX, &o.VECTOR_INDEX, &o.PROFILE_INDEX, &o.CONTOUR_INDEX,
                     &o.SPREADSHEET_INDEX, &o.SCREEN_INDEX, &o.FLUX_INDEX})
@@ -82,7 +90,8 @@ Items restart_items(Model& m) {
     I(one(m.cal.DAY_COUNT));
     I(one(m.cal.CALENDAR_YEAR));
     for (double* x : {&r.JDAY, &r.ELAPSED_SEC, &r.DLT, &r.DLTAV, &r.STEP_USED, &r.MINDLT, &r.JDMIN,
-                      &r.STEP_LIMIT, &o.TIME_SERIES_NEXT, &o.RESTART_OUT_NEXT, &r.RESTART_SPARE})
+                      &r.STEP_LIMIT, &o.TIME_SERIES_NEXT, &o.RESTART_OUT_NEXT, &r.RESTART_SPARE,
+                      &o.WITHDRAWAL_OUT_NEXT, &r.RESTART_NEXT_INPUT_DAY, &r.RESTART_SHELTER_DAY})
         R(one(*x));
     for (auto* a : {&r.WB_ELAPSED_SEC, &o.SNAPSHOT_NEXT, &o.PROFILE_NEXT, &o.CONTOUR_NEXT,
                     &o.VECTOR_NEXT, &o.SCREEN_NEXT, &o.SPREADSHEET_NEXT, &o.FLUX_NEXT})
@@ -112,6 +121,41 @@ Items restart_items(Model& m) {
     I(flat(m.grid.SEG_SURFACE_LAYER.view()));
     I(flat(h.SEG_SURFACE_LAYER_SAVED.view()));
     it.logicals.push_back(flat(m.heat.ICE_COVER.view()));
+    // What the records carry at their ends.
+    R(flat(b.PERCENT_VOLUME_ERROR.view()));
+    R(flat(r.RESTART_SERIES_DAY.view()));
+    R(flat(m.heat.OPEN_WATER.view()));
+    R(flat(m.con.KFLUX_RATE.view()));
+    R(flat(m.con.REAERATION.view()));
+    it.logicals.push_back(one(r.VOLUME_WARNING_PENDING));
+    it.logicals.push_back(one(r.LAYER2_WARNING_GIVEN));
+    Grid& g = m.grid;
+    for (std::int32_t* x : {&g.ACTIVE_CELL_COUNT, &g.MIN_ACTIVE_CELLS, &g.MAX_ACTIVE_CELLS, &r.KLOC, &r.ILOC})
+        I(one(*x));
+    for (auto* a : {&g.SURFACE_THICKNESS, &g.SURFACE_THICKNESS_OLD, &g.SURFACE_CENTRE_DIST, &g.SURFACE_WIDTH,
+                    &g.SURFACE_AREA, &g.SURFACE_AREA_NEW, &g.SURFACE_AREA_FACE, &g.BHRKT1, &g.SURFACE_VOLUME,
+                    &g.SURFACE_FACE_THICKNESS})
+        R(flat(a->view()));
+    for (auto* a : {&g.LAYER_BOTTOM_DEPTH, &g.LAYER_MID_DEPTH, &h.HORIZ_DIFFUSIVITY_FACE, &h.HORIZ_FLUX})
+        R(flat(a->view()));
+    for (auto* a : {&m.con.CONC_SOURCE, &m.con.CONC_SOURCE_B}) R(flat(a->view()));
+    for (auto* a : {&r.RESTART_BOTTOM_LAYER, &r.RESTART_BOTTOM_LAYER_MIN, &r.RESTART_CUS, &r.RESTART_DOWN_HEAD_SEG})
+        I(flat(a->view()));
+    it.logicals.push_back(flat(r.RESTART_ONE_LAYER.view()));
+    it.logicals.push_back(one(r.SEASON_FLAG));
+    HydraulicElements& e = m.elem;
+    for (auto* a : {&e.CULVERT_LAST_FLOW, &e.CULVERT_LAST_SUBSTEP, &m.culvert.CULVERT_MAX_SPEED})
+        R(flat(a->view()));
+    for (auto* a : {&e.CULVERT_DEPTH, &e.CULVERT_DEPTH_OLD, &e.CULVERT_VELOCITY, &e.CULVERT_VELOCITY_OLD})
+        R(flat(a->view()));
+    it.logicals.push_back(flat(m.culvert.CULVERT_FIRST.view()));
+    it.logicals.push_back(flat(m.culvert.CULVERT_DRY.view()));
+    it.logicals.push_back(one(m.culvert_solver.CULVERT_WARN_OPEN_DUE));
+    for (auto* a : {&o.DAILY_MAX_SURFACE_T, &o.DAILY_MAX_VOLUME_T, &o.DAILY_MAX_FLOW_T}) R(flat(a->view()));
+    R(flat(h.RHO));
+    R(flat(h.SHEAR_SQUARED));
+    for (auto* a : {&m.con.EPIPHYTON, &m.con.EPI_AREA, &m.con.DERIVED}) R(flat(a->view()));
+    R(flat(m.con.SEDIMENT.view()));
     return it;
 }
 
@@ -180,11 +224,12 @@ void expect_same_state(Model& a, Model& b) {
                 << "integer item " << j << " element " << e + 1;
     for (std::size_t j = 0; j < x.logicals.size(); ++j)
         for (std::size_t e = 0; e < x.logicals[j].size(); ++e)
-            EXPECT_EQ(x.logicals[j].data()[e], y.logicals[j].data()[e]) << "ice cover " << e + 1;
+            EXPECT_EQ(x.logicals[j].data()[e], y.logicals[j].data()[e])
+                << "logical item " << j << " element " << e + 1;
     EXPECT_EQ(differing, 0u);
 }
 
-constexpr Dims kDims{2, 3, 11, 6, 1};
+constexpr Dims kDims{2, 3, 11, 6, 1, 2, 2};
 
 void write_file(Model& m, const std::string& path) {
     m.units.open(RESTART_OUT_UNIT, path, OpenStatus::Unknown);
@@ -206,19 +251,21 @@ TEST(RestartRecords, ValueCountsFollowTheDimensions) {
         Model m;
         allocate(m, d);
         const std::int64_t wb = d.nwbody, br = d.nbranch, sg = d.nsegment, nl = d.nlayer;
-        const std::int64_t nc = m.dim.NCONSTITUENT;
-        const std::int64_t expected[] = {6,
-                                         3 + 7 * wb,
-                                         10 + wb,
-                                         2 + 7 * wb,
-                                         10 * br + nc * br + 2 * wb,
+        const std::int64_t nc = m.dim.NCONSTITUENT, np = m.dim.NFAMP, ne = m.dim.NEPDIM;
+        const std::int64_t expected[] = {6 + 2 + 3 + 2,
+                                         3 + 7 * wb + 1,
+                                         10 + wb + 2 + wb,
+                                         2 + 7 * wb + 1 + 3 * sg,
+                                         10 * br + nc * br + 3 * wb,
                                          15 * br,
                                          4 * nl * br + 2 * nl * nc * br,
                                          4 * sg + 1,
-                                         wb + 3 * sg,
-                                         2 * sg,
-                                         6 * nl * sg,
-                                         2 * nl * sg + 3 * nl * sg * nc + 73 * nl * sg + nl * sg + nl * sg};
+                                         wb + 3 * sg + 10 * sg + 3 * sg + 2 * br,
+                                         3 * sg + 1,
+                                         7 * nl * sg + 5 * np + 4 * NCULVERT_TABLE * np + 1,
+                                         2 * nl * sg + 3 * nl * sg * nc + 73 * nl * sg + nl * sg + nl * sg +
+                                             2 * nl * sg * ne + nl * sg + NDERIVED * nl * sg + 73 * nl * sg + sg + 4 * nl * sg +
+                                             2 * nl * sg * nc};
         for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r)
             EXPECT_EQ(restart_record_values(m, r), expected[r - 1])
                 << "record " << r << " with NWBODY " << d.nwbody << ", NSEGMENT " << d.nsegment;
@@ -252,12 +299,13 @@ TEST(RestartRecords, EachRecordStartsANewLine) {
     m.run.IMIN = 4;
     m.run.KLIM = 1;
     m.run.ILIM = 12345;
+    m.run.LAYER2_WARNING_GIVEN = true;
     m.heat.ICE_COVER(2) = true;
     m.heat.ICETH(3) = 0.25;
     write_file(m, dir.file("rso0.opt"));
     const std::string text = dir.get("rso0.opt");
     EXPECT_EQ(text.substr(0, text.find('\n')),
-              "            7          -2           3           4           1       12345");
+              "            7          -2           3           4           1       12345 F T");
     const std::string ice = "  F T F                     0.0                     0.0                    0.25\n";
     EXPECT_NE(text.find("\n" + ice), std::string::npos) << text;
 }
@@ -454,9 +502,9 @@ TEST(RestartReader, AFileThatDoesNotFitTheRunEndsIt) {
     }
     {
         std::vector<std::string> more = lines;
-        more[0] += "           9";
+        more[at_record(1) - 1] += "           9";
         cases.push_back({"one value more in record 1", joined(more, more.size()),
-                         {"record 1", "line 1", "more values than the record holds"}});
+                         {"record 1", "line " + std::to_string(at_record(1)), "more values than the record holds"}});
     }
     {
         std::vector<std::string> more = lines;
@@ -495,15 +543,17 @@ TEST(RestartReader, AFileThatDoesNotFitTheRunEndsIt) {
 // A file written by a run of other dimensions is never taken.
 TEST(RestartReader, AFileOfOtherDimensionsIsRefused) {
     const Dims others[] = {
-        {kDims.nwbody, kDims.nbranch, kDims.nsegment + 1, kDims.nlayer, kDims.ngeneric},
-        {kDims.nwbody, kDims.nbranch, kDims.nsegment - 1, kDims.nlayer, kDims.ngeneric},
-        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer + 1, kDims.ngeneric},
-        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer - 1, kDims.ngeneric},
-        {kDims.nwbody + 1, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric},
-        {kDims.nwbody - 1, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric},
-        {kDims.nwbody, kDims.nbranch + 1, kDims.nsegment, kDims.nlayer, kDims.ngeneric},
-        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric + 1},
-        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric - 1},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment + 1, kDims.nlayer, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment - 1, kDims.nlayer, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer + 1, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer - 1, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody + 1, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody - 1, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch + 1, kDims.nsegment, kDims.nlayer, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric + 1, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric - 1, kDims.nfamp, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric, kDims.nfamp + 1, kDims.nepiphyton},
+        {kDims.nwbody, kDims.nbranch, kDims.nsegment, kDims.nlayer, kDims.ngeneric, kDims.nfamp, kDims.nepiphyton - 1},
     };
     test::TempDir dir;
     for (const Dims& d : others) {
@@ -520,6 +570,27 @@ TEST(RestartReader, AFileOfOtherDimensionsIsRefused) {
                 << d.ngeneric << (zeros ? " zeros" : "") << ": " << msg;
             EXPECT_NE(msg.find("line "), std::string::npos) << msg;
         }
+    }
+}
+
+// A file of an earlier version lacks what the records now carry at their
+// ends: it is refused with a message that says so, whatever its values.
+TEST(RestartReader, AFileOfAnEarlierVersionIsRefusedAsSuch) {
+    test::TempDir dir;
+    for (const RestartLayout earlier : {RestartLayout::WithDensity, RestartLayout::WithoutDensity}) {
+        Model w;
+        allocate(w, kDims);
+        fill_varied(w, 4);
+        w.units.open(RESTART_OUT_UNIT, dir.file("rso3.opt"), OpenStatus::Unknown);
+        write_restart_records(w, RESTART_OUT_UNIT, earlier);
+        w.units.close(RESTART_OUT_UNIT);
+        Model m;
+        allocate(m, kDims);
+        const std::string msg = read_into(m, dir, "rso3.opt");
+        for (const std::string& piece : {"restart file " + dir.file("rso3.opt"), std::string("earlier version"),
+                                        std::string("SEASON_FLAG (record 10)"), std::string("EPIPHYTON")})
+            EXPECT_NE(msg.find(piece), std::string::npos) << piece << " in\n" << msg;
+        EXPECT_EQ(msg.find(", RHO,") != std::string::npos, earlier == RestartLayout::WithoutDensity) << msg;
     }
 }
 
@@ -579,29 +650,12 @@ TEST(RestartRun, AContinuedRunEndsInTheStateOfTheWholeRun) {
     ASSERT_EQ(test::run_zv(b, console), 0) << console;
     ASSERT_TRUE(b.exists("rso2.opt")) << console;
 
-    // Line by line, so that a difference shows where it lies. Every text and
-    // integer field agrees exactly. The reals agree to 1e-9: the continued
-    // run rebuilds some values from the file (the surface areas from the
-    // levels) to within their last digit, and moving, stratified water carries
-    // such differences to about 1e-11 in half a day. A value the file fails to
-    // carry shows above that: without the density of the step before, the
-    // heat accounts differed by 2e-7.
+    // The same file to the byte: the continued run took the same steps to
+    // the same state. Line by line, so that a difference shows where it lies.
+    EXPECT_TRUE(a.get("rso2.opt") == b.get("rso2.opt"));
     const std::vector<std::string> la = lines_of(a.get("rso2.opt")), lb = lines_of(b.get("rso2.opt"));
     EXPECT_EQ(la.size(), lb.size());
-    const auto agree = [](const std::string& x, const std::string& y) {
-        std::istringstream sx(x), sy(y);
-        std::string fx, fy;
-        while (sx >> fx) {
-            if (!(sy >> fy)) return false;
-            if (fx == fy) continue;
-            char* ex = nullptr;
-            char* ey = nullptr;
-            const double vx = std::strtod(fx.c_str(), &ex), vy = std::strtod(fy.c_str(), &ey);
-            if (*ex != '\0' || *ey != '\0' || fx.find('.') == std::string::npos) return false;
-            if (std::abs(vx - vy) > 1e-9 * std::max(std::abs(vx), std::abs(vy)) + 1e-12) return false;
-        }
-        return !(sy >> fy);
-    };
+    const auto agree = [](const std::string& x, const std::string& y) { return x == y; };
     int shown = 0;
     for (std::size_t i = 0; i < la.size() && i < lb.size() && shown < 5; ++i)
         if (!agree(la[i], lb[i])) {
@@ -688,24 +742,8 @@ TEST(RestartRun, AContinuedRunLeavesTheOutputFilesOfTheStraightRun) {
         }
         return kept;
     };
-    // Texts and integers agree exactly, reals to 1e-9 of their size (or
-    // 1e-8 near 0, where the balance errors of round-off stand): the
-    // continued run rebuilds some values from the restart file to within
-    // their last digit (see the test above).
-    const auto agree = [](const std::string& x, const std::string& y) {
-        std::istringstream sx(x), sy(y);
-        std::string fx, fy;
-        while (sx >> fx) {
-            if (!(sy >> fy)) return false;
-            if (fx == fy) continue;
-            char* ex = nullptr;
-            char* ey = nullptr;
-            const double vx = std::strtod(fx.c_str(), &ex), vy = std::strtod(fy.c_str(), &ey);
-            if (*ex != '\0' || *ey != '\0' || fx.find('.') == std::string::npos) return false;
-            if (std::abs(vx - vy) > 1e-9 * std::max(std::abs(vx), std::abs(vy)) + 1e-8) return false;
-        }
-        return !(sy >> fy);
-    };
+    // Every line the same, to the character.
+    const auto agree = [](const std::string& x, const std::string& y) { return x == y; };
     const std::vector<std::string> names = outputs(a);
     ASSERT_EQ(outputs(b), names);
     for (const std::string& name : names) {
@@ -724,6 +762,418 @@ TEST(RestartRun, AContinuedRunLeavesTheOutputFilesOfTheStraightRun) {
                           << "\n continued: " << y;
         }
         ADD_FAILURE() << name << ": " << la.size() << " lines straight, " << lb.size() << " continued";
+    }
+}
+
+
+// The whole model in one small deck: two waterbodies of one branch each in
+// series, the second fed through an internal head at its upstream end and
+// drained by an outlet at its bed, a culvert between their middle segments;
+// surface heat exchange in weather that turns cold enough for ice on the
+// second day; every constituent group (a generic constituent, solids, the
+// nutrients, organic matter, CBOD, algae, oxygen, carbon and alkalinity with
+// pH), epiphyton and the sediment. Every output file is on. The restart file
+// is written at the days of `restart_days`, the run ends at `end_day` and,
+// when `continued`, starts from `restart_in`.
+struct WholeModelRun {
+    double end_day = 3.0;
+    bool continued = false;
+    std::string restart_in;
+};
+
+constexpr double kWholeStart = 1.0, kWholeEnd = 3.0;
+constexpr double kWholeRestartDays[] = {1.6, 2.3, 3.0};
+
+// The control changes of a split run: the end day, the restart files at
+// `days` (the last the end day), the file to go on from, every output on;
+// `s1` and `s2` are the segments of the profile and spreadsheet files of
+// the two waterbodies (s2 0: one waterbody).
+void split_run_controls(test::DeckPlan& d, const WholeModelRun& run, const double (&days)[3], int s1, int s2) {
+    using test::word;
+    const int nw = s2 > 0 ? 2 : 1;
+    d.set("END_DAY", run.end_day);
+    d.set("RESTART_OUT_WORD", word("ON"));
+    d.set("RESTART_DATE_COUNT", 3);
+    for (int j = 1; j <= 3; ++j) {
+        d.set("RESTART_DATES", {j}, days[j - 1]);
+        d.set("RESTART_FREQ", {j}, 10.0);
+    }
+    d.set("RESTART_IN_WORD", word(run.continued ? "ON" : "OFF"));
+    if (run.continued) d.set("RESTART_FILE_NAME", run.restart_in);
+    for (int w = 1; w <= nw; ++w) {
+        for (const char* on : {"SNAPSHOT_WORD", "PROFILE_WORD", "SPREADSHEET_WORD", "VECTOR_WORD", "CONTOUR_WORD",
+                               "FLUX_WORD"})
+            d.set(on, {w}, word("ON"));
+        for (const char* freq : {"SNAPSHOT_FREQ", "PROFILE_FREQ", "SPREADSHEET_FREQ", "VECTOR_FREQ", "CONTOUR_FREQ",
+                                 "FLUX_FREQ", "SCREEN_FREQ"})
+            d.set(freq, {1, w}, 0.25);
+        for (const char* count : {"PROFILE_SEG_COUNT", "SPREADSHEET_SEG_COUNT"}) d.set(count, {w}, 1);
+        for (const char* segs : {"PROFILE_SEGS", "SPREADSHEET_SEGS"}) d.set(segs, {1, w}, w == 1 ? s1 : s2);
+    }
+    d.set("TIME_SERIES_WORD", word("ON"));
+    d.set("TS_FREQ", {1}, 0.125);
+}
+
+test::HydroDeck write_whole_model_deck(const std::filesystem::path& dir, const WholeModelRun& run) {
+    using namespace test;
+    FlowPlan p;
+    p.shape = {.segments = 5, .layers = 6, .segment_length = 400.0, .width = 30.0, .layer_thickness = 1.0};
+    p.run = {.days = kWholeEnd - kWholeStart, .step_max = 300.0, .vector_interval = 0.0, .energy_balance = true};
+    p.waterbodies = 2;
+    p.surface_depth = 0.05;
+    p.inflow = {FlowSeries::constant(2.0), FlowSeries::constant(0.0)};
+    OutletStructure outlet;
+    outlet.flow = FlowSeries::constant(1.5);
+    const int lowest = p.shape.layers + 1;
+    const double second = 0.5;
+    const double bed = p.shape.bottom_elevation + p.shape.layers * (p.shape.layer_thickness - second);
+    outlet.elevation = bed + 0.25 * second;
+    outlet.top_layer = lowest;
+    outlet.bottom_layer = lowest;
+    p.outlets = {{}, {outlet}};
+    p.temperature = {1.5, 1.0};
+    p.inflow_temperature = {1.0, 1.0};
+    p.wb_layer_thickness = {p.shape.layer_thickness, second};
+    p.horizontal_viscosity = 1.0;
+    p.up_head = {0, p.shape.segments + 1};  // the second branch's head: the first's last segment
+
+    DeckQuality& q = p.quality;
+    q.on = true;
+    q.generic = 1;
+    q.solids = 1;
+    q.cbod = 1;
+    q.algae = 1;
+    q.epiphyton = 1;
+    const ConstituentIndex x = quality_index(q);
+    q.active = {{ConstituentIndex::IDX_TDS, 150.0, true, 200.0},
+                {ConstituentIndex::IDX_TDS + 1, 1.0, true, 2.0},
+                {x.IDX_SS_FIRST, 5.0, true, 20.0},
+                {x.IDX_PO4, 0.02, true, 0.05},
+                {x.IDX_NH4, 0.1, true, 0.2},
+                {x.IDX_NO3, 0.5, true, 0.8},
+                {x.IDX_DSI, 3.0, true, 4.0},
+                {x.IDX_PBSI, 0.2, false, 0.0},
+                {x.IDX_FE, 0.1, true, 0.3},
+                {x.IDX_LDOM, 1.0, true, 1.5},
+                {x.IDX_RDOM, 2.0, true, 2.0},
+                {x.IDX_LPOM, 0.5, true, 1.0},
+                {x.IDX_RPOM, 1.0, true, 1.0},
+                {x.IDX_CBOD_FIRST, 2.0, true, 3.0},
+                {x.IDX_ALG_FIRST, 0.5, true, 0.2},
+                {x.IDX_DO, 11.0, true, 10.0},
+                {x.IDX_TIC, 12.0, true, 14.0},
+                {x.IDX_ALK, 50.0, true, 60.0}};
+    q.set("CR148_1", {1}, 75.0);  // the epiphyton's saturating light
+    for (int w = 1; w <= 2; ++w) {
+        q.set("SEDIMENT_WORD", {w}, word("ON"));
+        q.set("SED_INITIAL", {w}, 2.0);
+        q.set("EPIPHYTON_WORD", {w, 1}, word("ON"));
+        q.set("EPI_INITIAL", {w, 1}, 1.5);
+        q.set("MASS_BALANCE_WORD", {w}, word("ON"));
+        for (int d = 1; d <= kDeckDerived; ++d) q.set("DERIVED_WORD", {d, w}, word("ON"));
+    }
+
+    const int s1 = 2 + p.shape.segments / 2, s2 = (p.shape.segments + 2) + 2 + p.shape.segments / 2;
+    p.control_changes = [run, s1, s2, bed](DeckPlan& d) {
+        d.NFAMP = 1;
+        d.set("CR031_1", {1}, s1);
+        d.set("CR031_2", {1}, s2);
+        d.set("CR031_3", {1}, bed + 1.0);
+        d.set("CR031_4", {1}, bed + 0.8);
+        d.set("CR031_5", {1}, 0.4);
+        d.set("CR031_6", {1}, 30.0);
+        d.set("CR031_7", {1}, 0.013);
+        d.set("CR031_8", {1}, 1.5);
+        split_run_controls(d, run, kWholeRestartDays, s1, s2);
+    };
+
+    HeatPlan heat;
+    heat.exchange = true;
+    heat.term_by_term = true;
+    heat.ice.on = true;
+    heat.ice.initial = 0.0;
+    heat.sediment_coefficient = 0.3;
+    heat.sediment_temperature = 5.0;
+    // A mild first day, then a cold wind and night.
+    heat.weather = {{.day = 1.0, .air = 8.0, .dew_point = 4.0, .wind = 3.0, .direction = 0.3, .cloud = 4.0, .short_wave = 250.0},
+                    {.day = 1.5, .air = 2.0, .dew_point = -2.0, .wind = 6.0, .direction = 1.0, .cloud = 2.0, .short_wave = 50.0},
+                    {.day = 1.75, .air = -15.0, .dew_point = -20.0, .wind = 2.0, .direction = 2.0, .cloud = 0.0, .short_wave = 0.0},
+                    {.day = 2.5, .air = -10.0, .dew_point = -14.0, .wind = 1.0, .direction = 2.5, .cloud = 6.0, .short_wave = 120.0}};
+    return write_heat_deck(dir, p, heat);
+}
+
+// Layers and segments that come and go: the shelf basin of the layer decks
+// (a bed that rises upstream, the first segment one water layer deep)
+// drained until day 2, its upstream segments falling
+// dry, then filled again by an inflow that wets them again. Heat and
+// dissolved solids move with the water. Restart files at days 1.7 (with
+// segments gone) and 2.5 (with the first of them back).
+constexpr double kShelfRestartDays[] = {1.7, 2.5, 3.0};
+
+test::HydroDeck shelf_deck(const std::filesystem::path& dir, const WholeModelRun& run, double slope, double stop_day,
+                           double inflow) {
+    using namespace test;
+    FlowPlan p = shelf_plan(kWholeEnd - kWholeStart, {1, 2, 3, 6, 6}, slope, stop_day);
+    p.run.step_max = 300.0;
+    p.inflow = {FlowSeries{{{1.0, 0.0}, {2.05, 0.0}, {2.25, inflow}, {kWholeEnd + 1.0, inflow}}, true}};
+    p.inflow_temperature = {15.0};
+    DeckQuality& q = p.quality;
+    q.on = true;
+    q.active = {{ConstituentIndex::IDX_TDS, 100.0, true, 300.0}};
+    p.control_changes = [run](DeckPlan& d) { split_run_controls(d, run, kShelfRestartDays, 3, 0); };
+    return write_flow_deck(dir, p);
+}
+
+test::HydroDeck write_shelf_deck(const std::filesystem::path& dir, const WholeModelRun& run) {
+    return shelf_deck(dir, run, 0.0, 2.0, 9.0);
+}
+// The same on a bed that slopes down toward the outlet: the drained
+// segments' bottoms are lowered to the surface layer, and raised again as
+// the water comes back.
+test::HydroDeck write_sloped_shelf_deck(const std::filesystem::path& dir, const WholeModelRun& run) {
+    return shelf_deck(dir, run, 0.0004, 1.6, 2.0);
+}
+
+using DeckWriter = test::HydroDeck (*)(const std::filesystem::path&, const WholeModelRun&);
+
+// The inputs of the whole span in dir, and the control file of `run`.
+void prepare_case(const test::TempDir& dir, const WholeModelRun& run, DeckWriter write) {
+    write(dir.path(), WholeModelRun{});
+    test::TempDir scratch;
+    write(scratch.path(), run);
+    std::filesystem::copy_file(scratch.path() / "zv_con.npt", dir.path() / "zv_con.npt",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+void prepare_whole_model(const test::TempDir& dir, const WholeModelRun& run) {
+    prepare_case(dir, run, write_whole_model_deck);
+}
+
+// The two split decks.
+struct SplitCase {
+    const char* what;
+    DeckWriter write;
+};
+const SplitCase kSplitCases[] = {{"the whole model", write_whole_model_deck},
+                                 {"layers and segments that come and go", write_shelf_deck},
+                                 {"the same on a sloped bed", write_sloped_shelf_deck}};
+
+// The straight run stepped in this process up to the pass that writes the
+// restart file `name`, and a continued run started in another model from
+// that file: both stand at the head of the same pass. Over the next passes
+// every model array and every value a step carries agree bit for bit; what
+// may differ is only what is built anew before it is read (listed below).
+void expect_continued_state(const SplitCase& c, const std::string& name) {
+    test::TempDir a, b;
+    prepare_case(a, {}, c.write);
+    prepare_case(b, {.end_day = kWholeEnd, .continued = true, .restart_in = name}, c.write);
+    // A run that stops says why (the message of its error file).
+    const auto step = [](Model& m, const test::TempDir& dir, const char* which, void (*what)(Model&)) {
+        test::ScopedCurrentDir here(dir.path());
+        try {
+            what(m);
+        } catch (const FatalError& e) {
+            m.units.close_all();
+            ADD_FAILURE() << "the " << which << " run stopped at day " << m.run.JDAY << ": " << e.what() << "\n"
+                          << dir.get("zv.err");
+            return false;
+        }
+        return true;
+    };
+    Model straight, continued;
+    if (!step(straight, a, "straight", start_up)) return;
+    while (!a.exists(name) && !straight.run.RUN_FINISHED)
+        if (!step(straight, a, "straight", time_step)) return;
+    ASSERT_TRUE(a.exists(name));
+    std::filesystem::copy_file(a.path() / name, b.path() / name);
+    if (!step(continued, b, "continued", start_up)) return;
+    for (int pass = 1; pass <= 20; ++pass) {
+        if (!step(straight, a, "straight", time_step) || !step(continued, b, "continued", time_step)) return;
+        // What is built anew before it is read: the texts and values of
+        // an output as it is written, and the work fields of the
+        // hydrodynamic step (the momentum terms, the two tridiagonal
+        // systems, pressures, diffusivities and face fluxes, wind and wave
+        // terms, the layer flows of an outlet), which in cells that have left
+        // the grid (or of an outlet that has stopped) keep what the straight
+        // run's last step there left; the snapshot's page layout; and the
+        // initial profiles, which a continued run does not read.
+        const auto scratch = [](const std::string& d) {
+            for (const char* name :
+                 {"CELL_TEXT:", "SNAPSHOT_ITEMS:", "FILE_ITEMS:", "FILE_VALUES:", "SPREADSHEET_CELLS:",
+                  "TS_VALUE_TEXT:", "PROFILE_COUNT:", "SHEAR_TERM:", "FRICTION_TERM:", "HORIZ_ADVECTION_TERM:",
+                  "HORIZ_DIFFUSION_TERM:", "PRESSURE_GRADIENT_TERM:", "VERT_ADVECTION_TERM:",
+                  "PRESSURE_GRADIENT_NEW:", "SLOPE_TERM:", "SURFACE_LOWER:", "SURFACE_UPPER:",
+                  "SURFACE_DIAGONAL:", "SURFACE_RHS:", "SURFACE_PIVOT:", "SURFACE_RHS_REDUCED:", "VISC_UPPER:",
+                  "VISC_LOWER:", "VISC_PIVOT:", "VISC_DIAGONAL:", "VISC_RHS:", "VISC_RHS_REDUCED:",
+                  "HYDROSTATIC_PRESSURE:", "VERT_DIFFUSIVITY:", "VERT_DIFFUSIVITY_CAPPED:",
+                  "FETCH:", "WAVE_DECAY:", "STR_LAYER_FLOW:", "WD_LAYER_WEIGHT:", "SNAPSHOT_FIRST_POS:",
+                  "SNAPSHOT_INACTIVE_POS:", "SNAPSHOT_INACTIVE_COUNT:", "WB_VERTICAL_FILE_NEEDED:",
+                  "WB_VERTICAL_PROFILE:"})
+                if (d.rfind(name, 0) == 0) return true;
+            return false;
+        };
+        std::string all;
+        for (const std::string& d : test::state_differences(straight, continued))
+            if (!scratch(d)) all += d + "\n";
+        ASSERT_EQ(all, "") << "after " << pass << " passes of the continued run";
+    }
+}
+
+TEST(RestartRun, AContinuedRunStartsFromTheStateOfTheStraightRun) {
+    for (const SplitCase& c : kSplitCases)
+        for (const char* name : {"rso1.opt", "rso2.opt"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + name);
+            expect_continued_state(c, name);
+        }
+}
+
+// The files a run left in dir that were not there before it: every output
+// file and the restart files.
+std::vector<std::string> files_in(const test::TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The lines of an output file that a continuation may change: in the
+// snapshot file the statistics block of the first part goes, and the title
+// line of each run carries its own clock time.
+std::vector<std::string> comparable_lines(const std::string& text, bool snapshot) {
+    const std::vector<std::string> lines = lines_of(text);
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (snapshot && i + 1 < lines.size() && lines[i].empty() &&
+            lines[i + 1].rfind("Normal termination at", 0) == 0) {
+            while (i < lines.size() && lines[i].find("Total cpu runtime") == std::string::npos) ++i;
+            continue;
+        }
+        std::string line = lines[i];
+        for (const char* stamp : {"Model run at", "Model restarted at"}) {
+            const std::size_t at = line.find(stamp);
+            if (at != std::string::npos) line = line.substr(0, at) + "Model run at";
+        }
+        kept.push_back(line);
+    }
+    return kept;
+}
+
+// Every file of the straight run in a is in b with the same lines, but for
+// what comparable_lines drops; the restart files byte for byte.
+void expect_same_files(const test::TempDir& a, const test::TempDir& b, const std::vector<std::string>& inputs) {
+    // zv_console.txt is what the test harness caught of each run's console.
+    const auto output = [&](const std::string& f) {
+        return f != "zv_console.txt" && std::find(inputs.begin(), inputs.end(), f) == inputs.end();
+    };
+    std::vector<std::string> made, made_b;
+    for (const std::string& f : files_in(a))
+        if (output(f)) made.push_back(f);
+    for (const std::string& f : files_in(b))
+        if (output(f)) made_b.push_back(f);
+    EXPECT_EQ(made_b, made);
+    for (const std::string& name : made) {
+        SCOPED_TRACE(name);
+        if (!b.exists(name)) continue;
+        if (name.rfind("rso", 0) == 0) {
+            EXPECT_TRUE(a.get(name) == b.get(name)) << name << " differs";
+            continue;
+        }
+        const bool snapshot = name.rfind("snp", 0) == 0;
+        const std::vector<std::string> la = comparable_lines(a.get(name), snapshot),
+                                       lb = comparable_lines(b.get(name), snapshot);
+        if (la == lb) continue;
+        int shown = 0;
+        for (std::size_t i = 0; i < std::max(la.size(), lb.size()) && shown < 5; ++i) {
+            const std::string x = i < la.size() ? la[i] : "<end of file>";
+            const std::string y = i < lb.size() ? lb[i] : "<end of file>";
+            if (x == y) continue;
+            ++shown;
+            ADD_FAILURE() << "line " << i + 1 << " of " << name << ":\n straight:  " << x << "\n continued: " << y;
+        }
+        ADD_FAILURE() << name << ": " << la.size() << " lines straight, " << lb.size() << " continued";
+    }
+}
+
+// zv on the whole-model deck straight from day 1 to day 3, and in three
+// parts that each go on from the restart file the part before wrote (days
+// 1.6 and 2.3: the first as the weather turns, the second with ice on the
+// water). Every output file of the parts equals the straight run's file,
+// and the restart files written on the way and at the end are the same to
+// the byte: the continued parts ran the same steps to the same state.
+TEST(RestartRun, AWholeModelRunInThreePartsIsTheStraightRun) {
+    test::TempDir a, b;
+    prepare_whole_model(a, {});
+    const std::vector<std::string> inputs = files_in(a);
+    std::string console;
+    ASSERT_EQ(test::run_zv(a, console), 0) << console;
+    for (const char* f : {"rso1.opt", "rso2.opt", "rso3.opt"}) ASSERT_TRUE(a.exists(f)) << f << "\n" << console;
+
+    // Things happen at the splits: the culvert runs, the internal head
+    // passes water, and there is ice at the second.
+    for (const char* f : {"rso1.opt", "rso2.opt"}) {
+        // A model of the deck's dimensions, started in a folder of its own
+        // (the start-up opens the output files).
+        test::TempDir scratch;
+        prepare_whole_model(scratch, {});
+        Model m;
+        {
+            test::ScopedCurrentDir here(scratch.path());
+            start_up(m);
+        }
+        m.units.open(RESTART_IN_UNIT, a.file(f), OpenStatus::Old);
+        read_restart_records(m, RESTART_IN_UNIT);
+        m.units.close(RESTART_IN_UNIT);
+        EXPECT_FALSE(m.culvert.CULVERT_FIRST(1)) << f;
+        EXPECT_NE(m.elem.CULVERT_LAST_FLOW(1), 0.0) << f;
+        double head = 0.0, epi = 0.0, sed = 0.0;
+        for (double v : m.hyd.UP_HEAD_VOLUME) head += std::abs(v);
+        for (double v : m.con.EPIPHYTON) epi += v;
+        for (double v : m.con.SEDIMENT) sed += v;
+        EXPECT_GT(head, 0.0) << f;
+        EXPECT_GT(epi, 0.0) << f;
+        EXPECT_GT(sed, 0.0) << f;
+        if (std::string(f) == "rso2.opt") {
+            double ice = 0.0;
+            for (double v : m.heat.ICETH) ice = std::max(ice, v);
+            EXPECT_GT(ice, 0.0) << f;
+        }
+    }
+
+    prepare_whole_model(b, {.end_day = kWholeRestartDays[0], .continued = false, .restart_in = ""});
+    ASSERT_EQ(test::run_zv(b, console), 0) << console;
+    prepare_whole_model(b, {.end_day = kWholeRestartDays[1], .continued = true, .restart_in = "rso1.opt"});
+    ASSERT_EQ(test::run_zv(b, console), 0) << console;
+    prepare_whole_model(b, {.end_day = kWholeEnd, .continued = true, .restart_in = "rso2.opt"});
+    ASSERT_EQ(test::run_zv(b, console), 0) << console;
+    expect_same_files(a, b, inputs);
+}
+
+// The shelf basin in three parts (days 1.7 and 2.5: with its upstream
+// segments dry, and with the water coming back), level and sloped, leaves
+// the files of the straight run, the layer and segment records of the
+// snapshot file among them.
+TEST(RestartRun, ARunWhoseSegmentsComeAndGoInThreePartsIsTheStraightRun) {
+    for (const DeckWriter write : {write_shelf_deck, write_sloped_shelf_deck}) {
+        const bool level = write == write_shelf_deck;
+        SCOPED_TRACE(level ? "level bed" : "sloped bed");
+        test::TempDir a, b;
+        prepare_case(a, {}, write);
+        const std::vector<std::string> inputs = files_in(a);
+        std::string console;
+        ASSERT_EQ(test::run_zv(a, console), 0) << console;
+        // On the level bed the segments went and came back within the run.
+        const std::string snapshot = a.get("snp_wb1.opt");
+        if (level) {
+            for (const char* record : {"Subtract layer", "Subtract segments", "Add layer", "Add segments"})
+                EXPECT_NE(snapshot.find(record), std::string::npos) << record;
+        }
+
+        prepare_case(b, {.end_day = kShelfRestartDays[0], .continued = false, .restart_in = ""}, write);
+        ASSERT_EQ(test::run_zv(b, console), 0) << console;
+        prepare_case(b, {.end_day = kShelfRestartDays[1], .continued = true, .restart_in = "rso1.opt"}, write);
+        ASSERT_EQ(test::run_zv(b, console), 0) << console;
+        prepare_case(b, {.end_day = kWholeEnd, .continued = true, .restart_in = "rso2.opt"}, write);
+        ASSERT_EQ(test::run_zv(b, console), 0) << console;
+        expect_same_files(a, b, inputs);
     }
 }
 

@@ -1,7 +1,10 @@
 // zv_write_decks DIR: writes the whole-model decks as case folders, each
 // DIR/<name>/ holding zv_con.npt and every input file it names, ready for
 // the zv binary to run in. zv_write_decks --list prints the names, one a
-// line; zv_write_decks DIR NAME... writes only those.
+// line; zv_write_decks DIR NAME... writes only those. With --continued
+// first, each deck is written to go on from the restart file that its
+// straight run writes half-way (the file is not written here: copy it from
+// the straight run's folder).
 //
 // Together the decks switch on every part of the model: moving water with
 // inflows, outlets, tributaries, withdrawals, rain, evaporation and a
@@ -37,6 +40,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zv::test;
 
+// Written with --continued: each deck goes on from the restart file that
+// its straight run writes half-way (rsoN.opt, N the whole day), to the same
+// end day.
+bool continued_decks = false;
+
+constexpr double kStartDay = 1.0;  // of every deck of the test suite
+
 // Every output file on for every waterbody, four times a day from the start
 // day, the restart file written once half-way through the run.
 void every_output(DeckPlan& p, double start_day, double days) {
@@ -58,18 +68,22 @@ void every_output(DeckPlan& p, double start_day, double days) {
     p.set("RESTART_DATE_COUNT", 1);
     p.set("RESTART_DATES", {1}, start_day + 0.5 * days);
     p.set("RESTART_FREQ", {1}, days);
-    p.set("RESTART_FILE_NAME", "rso.opt");
+    if (continued_decks) {
+        p.set("RESTART_IN_WORD", on);
+        const auto day = static_cast<int>(start_day + 0.5 * days);
+        p.set("RESTART_FILE_NAME", "rso" + std::to_string(day) + ".opt");
+    }
 }
 
 ControlChanges with_every_output(double days, ControlChanges own = {}) {
     return [days, own](DeckPlan& p) {
-        every_output(p, kLayerDeckStart, days);
+        every_output(p, kStartDay, days);
         if (own) own(p);
     };
 }
 
-// Weather of a summer day: warm air, a breeze across the basin, some cloud,
-// the sun given in the file (noon-high only at its second record).
+// Weather of a summer day: warm air, a breeze turning across the basin,
+// cloud coming in, the short-wave given in the file, strong at mid-day.
 std::vector<Weather> summer_weather() {
     return {Weather{.day = 1.0, .air = 22.0, .dew_point = 12.0, .wind = 3.0, .direction = 0.6,
                     .cloud = 3.0, .short_wave = 50.0},
@@ -231,7 +245,7 @@ HydroDeck elements_deck(const fs::path& dir) {
     plan.pipe = DeckPipe{};
     plan.spillway = DeckSpillway{.crest = 109.96};
     plan.gate = DeckGate{.sill = 109.0};
-    plan.more = [days](DeckPlan& p) { every_output(p, kLayerDeckStart, days); };
+    plan.more = [days](DeckPlan& p) { every_output(p, kStartDay, days); };
     return write_element_deck(dir, plan);
 }
 
@@ -260,6 +274,41 @@ HydroDeck heads_deck(const fs::path& dir, SeriesJoin join) {
                 {x.IDX_SS_FIRST, 5.0, true, 25.0}, {x.IDX_DO, 8.0, true, 11.0}};
     plan.control_changes = with_every_output(days);
     return write_series_deck(dir, plan);
+}
+
+// Water running down a sloped channel of one layer under Manning friction
+// to an external head.
+HydroDeck channel_deck(const fs::path& dir) {
+    constexpr double days = 0.5;
+    ChannelPlan plan;
+    plan.segments = 12;
+    plan.run = {.days = days, .step_max = 30.0, .vector_interval = 0.125, .snapshot_interval = 0.125};
+    plan.control_changes = with_every_output(days);
+    return write_open_channel_deck(dir, plan);
+}
+
+// Three branches in series in one waterbody, the water running through to
+// an external head, a dissolved tracer and a decaying generic constituent
+// carried with it; upwind transport.
+HydroDeck chain_deck(const fs::path& dir) {
+    constexpr double days = 0.5;
+    ChainPlan plan;
+    plan.shape = small_quality_basin();
+    plan.shape.segments = 4;
+    plan.run = {.days = days, .step_max = 120.0, .vector_interval = 0.125, .snapshot_interval = 0.125};
+    plan.branches = 3;
+    plan.inflow = 3.0;
+    plan.flow_through = true;
+    DeckQuality& q = plan.quality;
+    q.on = true;
+    q.generic = 1;
+    const zv::ConstituentIndex x = quality_index(q);
+    q.active = {{x.IDX_TDS, 50.0, true, 400.0}, {x.IDX_GEN_LAST, 1.0, true, 20.0}};
+    plan.control_changes = with_every_output(days, [](DeckPlan& p) {
+        p.set_all("TRANSPORT_WORD", word("UPWIND"));
+        p.set_all("FLUX_WORD", word("BINARY"));
+    });
+    return write_chain_deck(dir, plan);
 }
 
 // The surface rising through layers (fill), falling through them (drain),
@@ -304,6 +353,8 @@ const std::vector<NamedDeck>& decks() {
         {"elements", elements_deck},
         {"heads_upstream", [](const fs::path& d) -> HydroDeck { return heads_deck(d, SeriesJoin::upstream_head); }},
         {"heads_downstream", [](const fs::path& d) -> HydroDeck { return heads_deck(d, SeriesJoin::downstream_head); }},
+        {"channel", channel_deck},
+        {"chain", chain_deck},
         {"layers_fill", fill_deck},
         {"layers_drain", drain_deck},
         {"layers_shelf", shelf_deck},
@@ -312,8 +363,12 @@ const std::vector<NamedDeck>& decks() {
 }
 
 int usage() {
-    std::fputs("usage: zv_write_decks DIR [NAME...]   write the decks (all, or those named) into DIR/NAME/\n"
-               "       zv_write_decks --list          print the deck names\n",
+    std::fputs("usage: zv_write_decks [--continued] DIR [NAME...]\n"
+               "           write the decks (all, or those named) into DIR/NAME/; with --continued\n"
+               "           each goes on from the restart file its straight run writes half-way\n"
+               "           (rsoN.opt, N the whole day; copy it into the folder)\n"
+               "       zv_write_decks --list\n"
+               "           print the deck names\n",
                stderr);
     return 2;
 }
@@ -321,14 +376,19 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
-    const std::string first = argv[1];
-    if (first == "--list") {
+    int arg = 1;
+    if (argc > 1 && std::string(argv[1]) == "--list") {
         for (const NamedDeck& d : decks()) std::printf("%s\n", d.name);
         return 0;
     }
+    if (argc > 1 && std::string(argv[1]) == "--continued") {
+        continued_decks = true;
+        ++arg;
+    }
+    if (arg >= argc) return usage();
+    const std::string first = argv[arg];
     if (first.empty() || first[0] == '-') return usage();
-    std::vector<std::string> wanted(argv + 2, argv + argc);
+    std::vector<std::string> wanted(argv + arg + 1, argv + argc);
     for (const std::string& w : wanted) {
         bool known = false;
         for (const NamedDeck& d : decks()) known = known || w == d.name;

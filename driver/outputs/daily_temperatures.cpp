@@ -68,7 +68,8 @@ void open_daily_files_for_continued_run(Model& m) {
     for (const DailyFile& f : kDailyFiles)
         if (!reposition_output_file(m.units, f.unit, std::string(f.name), continued))
             write_heading(m.units, f.unit);
-    start_daily_maxima(m);
+    // The maxima of the day so far come from the restart file.
+    m.out.DAY_STAMP = print::truncated(m.run.JDAY);
 }
 
 void daily_temperature_records(Model& m) {

@@ -110,9 +110,12 @@ void check_restart_index(const Model& m, const std::string& item, std::int32_t v
     if (value < 1 || value > std::max(1, m.dim.NDATEMAX)) bad_restart_index(m, item, value);
 }
 
-// The restart file does not carry the withdrawal-output schedule: bring it
-// to JDAY as if the run had gone on from the start, without the outputs that
-// would have been written on the way. The index moves to the last listed
+// The withdrawal-output schedule of a continued run. The restart file
+// carries it as the saving run left it. When that run had the outputs off
+// and this one has them on, the schedule still stands at its start (the
+// first date, at or before JDAY): it is brought to JDAY as if the run had
+// gone on from the start, without the outputs that would have been written
+// on the way. The index moves to the last listed
 // date reached, and next to the first recurrence after JDAY (with a
 // frequency of 0 or less it stays at that date, so the output is due at
 // every pass, as it would have been).
@@ -120,6 +123,8 @@ void catch_up_withdrawal_schedule(Model& m) {
     Outputs& o = m.out;
     const double jday = m.run.JDAY;
     const View<const double, 1> dates = o.WITHDRAWAL_OUT_DATES;
+    const bool at_start = o.WITHDRAWAL_OUT_INDEX == 1 && o.WITHDRAWAL_OUT_NEXT == date_at(dates, 1, m.run.END_DAY);
+    if (!m.opt.WITHDRAWAL_OUT_ON || !at_start || o.WITHDRAWAL_OUT_NEXT > jday) return;
     const std::int32_t listed = std::min(o.WITHDRAWAL_OUT_DATE_COUNT, dates.extent(1));
     std::int32_t idx = 1;
     while (idx < listed && dates(idx + 1) <= jday) ++idx;

@@ -19,8 +19,8 @@ namespace zv {
 
 namespace {
 
-// Record 6 has the most items (15); one more for the probe of the check.
-constexpr std::size_t kMaxItems = 16;
+// Record 12 has the most items (20); one more for the probe of the check.
+constexpr std::size_t kMaxItems = 21;
 
 template <class T>
 constexpr io::ItemType item_type() {
@@ -91,8 +91,10 @@ private:
     std::size_t n_ = 0;
 };
 
-// Record r of the restart file, its items bound to the model's storage.
-Record restart_record(Model& m, std::int32_t r) {
+// Record r of the restart file in the given layout, its items bound to the
+// model's storage.
+Record restart_record(Model& m, std::int32_t r, RestartLayout layout = RestartLayout::Current) {
+    const bool carried = layout == RestartLayout::Current;
     RunControl& run = m.run;
     Outputs& o = m.out;
     Balances& b = m.bal;
@@ -107,6 +109,15 @@ Record restart_record(Model& m, std::int32_t r) {
             rec.scalar("IMIN", run.IMIN);
             rec.scalar("KLIM", run.KLIM);
             rec.scalar("ILIM", run.ILIM);
+            if (carried) {
+                rec.scalar("VOLUME_WARNING_PENDING", run.VOLUME_WARNING_PENDING);
+                rec.scalar("LAYER2_WARNING_GIVEN", run.LAYER2_WARNING_GIVEN);
+                rec.scalar("ACTIVE_CELL_COUNT", g.ACTIVE_CELL_COUNT);
+                rec.scalar("MIN_ACTIVE_CELLS", g.MIN_ACTIVE_CELLS);
+                rec.scalar("MAX_ACTIVE_CELLS", g.MAX_ACTIVE_CELLS);
+                rec.scalar("KLOC", run.KLOC);
+                rec.scalar("ILOC", run.ILOC);
+            }
             break;
         case 2:
             rec.scalar("DLT_DATE_INDEX", run.DLT_DATE_INDEX);
@@ -119,6 +130,7 @@ Record restart_record(Model& m, std::int32_t r) {
             rec.scalar("RESTART_OUT_INDEX", o.RESTART_OUT_INDEX);
             rec.array("SCREEN_INDEX", o.SCREEN_INDEX.view());
             rec.array("FLUX_INDEX", o.FLUX_INDEX.view());
+            if (carried) rec.scalar("WITHDRAWAL_OUT_INDEX", o.WITHDRAWAL_OUT_INDEX);
             break;
         case 3:
             rec.scalar("JDAY", run.JDAY);
@@ -132,6 +144,11 @@ Record restart_record(Model& m, std::int32_t r) {
             rec.scalar("MINDLT", run.MINDLT);
             rec.scalar("JDMIN", run.JDMIN);
             rec.scalar("STEP_LIMIT", run.STEP_LIMIT);
+            if (carried) {
+                rec.scalar("NEXT_INPUT_DAY", run.RESTART_NEXT_INPUT_DAY);
+                rec.scalar("WIND_SHELTER_NEXT_DAY", run.RESTART_SHELTER_DAY);
+                rec.array("WB_SERIES_NEXT_DAY", run.RESTART_SERIES_DAY.view());
+            }
             break;
         case 4:
             rec.array("SNAPSHOT_NEXT", o.SNAPSHOT_NEXT.view());
@@ -143,6 +160,12 @@ Record restart_record(Model& m, std::int32_t r) {
             rec.array("SCREEN_NEXT", o.SCREEN_NEXT.view());
             rec.array("SPREADSHEET_NEXT", o.SPREADSHEET_NEXT.view());
             rec.array("FLUX_NEXT", o.FLUX_NEXT.view());
+            if (carried) {
+                rec.scalar("WITHDRAWAL_OUT_NEXT", o.WITHDRAWAL_OUT_NEXT);
+                rec.array("DAILY_MAX_SURFACE_T", o.DAILY_MAX_SURFACE_T.view());
+                rec.array("DAILY_MAX_VOLUME_T", o.DAILY_MAX_VOLUME_T.view());
+                rec.array("DAILY_MAX_FLOW_T", o.DAILY_MAX_FLOW_T.view());
+            }
             break;
         case 5:
             rec.array("VB_INFLOW", b.VB_INFLOW.view());
@@ -158,6 +181,7 @@ Record restart_record(Model& m, std::int32_t r) {
             rec.array("CMBRT", b.CMBRT.view());
             rec.array("VOLTR", b.VOLTR.view());
             rec.array("VOLSR", b.VOLSR.view());
+            if (carried) rec.array("PERCENT_VOLUME_ERROR", b.PERCENT_VOLUME_ERROR.view());
             break;
         case 6:
             rec.array("EB_EVAPORATION", b.EB_EVAPORATION.view());
@@ -196,10 +220,31 @@ Record restart_record(Model& m, std::int32_t r) {
             rec.array("SEG_SURFACE_LAYER", g.SEG_SURFACE_LAYER.view());
             rec.array("SEG_SURFACE_LAYER_SAVED", h.SEG_SURFACE_LAYER_SAVED.view());
             rec.array("SURFACE_WIDTH_SAVED", h.SURFACE_WIDTH_SAVED.view());
+            if (carried) {
+                rec.array("SURFACE_THICKNESS", g.SURFACE_THICKNESS.view());
+                rec.array("SURFACE_THICKNESS_OLD", g.SURFACE_THICKNESS_OLD.view());
+                rec.array("SURFACE_CENTRE_DIST", g.SURFACE_CENTRE_DIST.view());
+                rec.array("SURFACE_WIDTH", g.SURFACE_WIDTH.view());
+                rec.array("SURFACE_AREA", g.SURFACE_AREA.view());
+                rec.array("SURFACE_AREA_NEW", g.SURFACE_AREA_NEW.view());
+                rec.array("SURFACE_AREA_FACE", g.SURFACE_AREA_FACE.view());
+                rec.array("BHRKT1", g.BHRKT1.view());
+                rec.array("SURFACE_VOLUME", g.SURFACE_VOLUME.view());
+                rec.array("SURFACE_FACE_THICKNESS", g.SURFACE_FACE_THICKNESS.view());
+                rec.array("BOTTOM_LAYER", run.RESTART_BOTTOM_LAYER.view());
+                rec.array("BOTTOM_LAYER_MIN", run.RESTART_BOTTOM_LAYER_MIN.view());
+                rec.array("ONE_LAYER", run.RESTART_ONE_LAYER.view());
+                rec.array("CUS", run.RESTART_CUS.view());
+                rec.array("BR_DOWN_HEAD_SEG_CUR", run.RESTART_DOWN_HEAD_SEG.view());
+            }
             break;
         case 10:
             rec.array("ICE_COVER", m.heat.ICE_COVER.view());
             rec.array("ICETH", m.heat.ICETH.view());
+            if (carried) {
+                rec.array("OPEN_WATER", m.heat.OPEN_WATER.view());
+                rec.scalar("SEASON_FLAG", run.SEASON_FLAG);
+            }
             break;
         case 11:
             rec.array("U", h.U);
@@ -208,6 +253,21 @@ Record restart_record(Model& m, std::int32_t r) {
             rec.array("W_SAVED", h.W_SAVED.view());
             rec.array("EDDY_VISCOSITY", h.EDDY_VISCOSITY);
             rec.array("EDDY_VISCOSITY_SAVED", h.EDDY_VISCOSITY_SAVED.view());
+            if (carried) {
+                rec.array("SHEAR_SQUARED", h.SHEAR_SQUARED);
+                HydraulicElements& e = m.elem;
+                CulvertArrays& c = m.culvert;
+                rec.array("CULVERT_LAST_FLOW", e.CULVERT_LAST_FLOW.view());
+                rec.array("CULVERT_LAST_SUBSTEP", e.CULVERT_LAST_SUBSTEP.view());
+                rec.array("CULVERT_DEPTH", e.CULVERT_DEPTH.view());
+                rec.array("CULVERT_DEPTH_OLD", e.CULVERT_DEPTH_OLD.view());
+                rec.array("CULVERT_VELOCITY", e.CULVERT_VELOCITY.view());
+                rec.array("CULVERT_VELOCITY_OLD", e.CULVERT_VELOCITY_OLD.view());
+                rec.array("CULVERT_FIRST", c.CULVERT_FIRST.view());
+                rec.array("CULVERT_DRY", c.CULVERT_DRY.view());
+                rec.array("CULVERT_MAX_SPEED", c.CULVERT_MAX_SPEED.view());
+                rec.scalar("CULVERT_WARN_OPEN_DUE", m.culvert_solver.CULVERT_WARN_OPEN_DUE);
+            }
             break;
         case 12:
             rec.array("T2", m.heat.T2.view());
@@ -217,7 +277,21 @@ Record restart_record(Model& m, std::int32_t r) {
             rec.array("CONC_B", m.con.CONC_B.view());
             rec.array("KFLUX", m.con.KFLUX.view());
             rec.array("STEP_COUNTS", h.STEP_COUNTS);
-            rec.array("RHO", h.RHO);
+            if (layout != RestartLayout::WithoutDensity) rec.array("RHO", h.RHO);
+            if (carried) {
+                rec.array("EPIPHYTON", m.con.EPIPHYTON.view());
+                rec.array("EPI_AREA", m.con.EPI_AREA.view());
+                rec.array("SEDIMENT", m.con.SEDIMENT.view());
+                rec.array("DERIVED", m.con.DERIVED.view());
+                rec.array("KFLUX_RATE", m.con.KFLUX_RATE.view());
+                rec.array("REAERATION", m.con.REAERATION.view());
+                rec.array("LAYER_BOTTOM_DEPTH", g.LAYER_BOTTOM_DEPTH.view());
+                rec.array("LAYER_MID_DEPTH", g.LAYER_MID_DEPTH.view());
+                rec.array("HORIZ_DIFFUSIVITY_FACE", h.HORIZ_DIFFUSIVITY_FACE.view());
+                rec.array("HORIZ_FLUX", h.HORIZ_FLUX.view());
+                rec.array("CONC_SOURCE", m.con.CONC_SOURCE.view());
+                rec.array("CONC_SOURCE_B", m.con.CONC_SOURCE_B.view());
+            }
             break;
         default:
             fatal(cat("internal error: there is no restart record ", r));
@@ -356,12 +430,13 @@ void check_nothing_after(const Model& m, UnitFile& f) {
 // Each record ends with its line: read each again with one value more (the
 // probe) and see that the probe stands on a later line. Record r's last
 // value stood on last_line[r].
-void check_record_ends(Model& m, int unit, const std::array<long, RESTART_RECORD_COUNT + 1>& last_line) {
+void check_record_ends(Model& m, int unit, const std::array<long, RESTART_RECORD_COUNT + 1>& last_line,
+                       RestartLayout layout) {
     UnitFile& f = m.units.get(unit);
     f.rewind();
     Text<24> probe;
     for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r) {
-        Record rec = restart_record(m, r);
+        Record rec = restart_record(m, r, layout);
         const Record plain = rec;
         rec.push("", io::ref(probe), {}, 0);
         if (r < RESTART_RECORD_COUNT) {
@@ -396,20 +471,25 @@ std::int32_t whole_day(double jday) {
 
 }  // namespace
 
-std::int64_t restart_record_values(Model& m, std::int32_t r) { return restart_record(m, r).values(); }
+std::int64_t restart_record_values(Model& m, std::int32_t r, RestartLayout layout) {
+    return restart_record(m, r, layout).values();
+}
 
-void write_restart_records(Model& m, int unit) {
+void write_restart_records(Model& m, int unit, RestartLayout layout) {
     for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r) {
-        const Record rec = restart_record(m, r);
+        const Record rec = restart_record(m, r, layout);
         io::write_free(m.units, unit, rec.items());
     }
 }
 
-void read_restart_records(Model& m, int unit) {
+namespace {
+
+// The twelve records in the given layout, with every check.
+void read_records_in(Model& m, int unit, RestartLayout layout) {
     UnitFile& f = m.units.get(unit);
     std::array<long, RESTART_RECORD_COUNT + 1> last_line{};
     for (std::int32_t r = 1; r <= RESTART_RECORD_COUNT; ++r) {
-        const Record rec = restart_record(m, r);
+        const Record rec = restart_record(m, r, layout);
         const long before = f.record_number();
         try {
             io::read_free(m.units, unit, rec.items());
@@ -419,7 +499,49 @@ void read_restart_records(Model& m, int unit) {
         last_line[static_cast<std::size_t>(r)] = f.record_number();
     }
     check_nothing_after(m, f);
-    check_record_ends(m, unit, last_line);
+    check_record_ends(m, unit, last_line, layout);
+}
+
+// Whether the file on the unit reads whole in the given layout.
+bool reads_in(Model& m, int unit, RestartLayout layout) {
+    m.units.get(unit).rewind();
+    try {
+        read_records_in(m, unit, layout);
+    } catch (const FatalError&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void read_restart_records(Model& m, int unit) {
+    try {
+        read_records_in(m, unit, RestartLayout::Current);
+    } catch (const FatalError&) {
+        // A file of an earlier version lacks values that a continued run
+        // needs to go on as the run that wrote it would have: say so rather
+        // than name the first value that would not fit.
+        for (const RestartLayout earlier : {RestartLayout::WithDensity, RestartLayout::WithoutDensity}) {
+            if (!reads_in(m, unit, earlier)) continue;
+            fatal(cat("restart file ", m.units.get(unit).name(),
+                      ": written by an earlier version of zv, whose records end ",
+                      earlier == RestartLayout::WithoutDensity ? "with STEP_COUNTS in record 12"
+                                                               : "with RHO in record 12",
+                      "; expected the records of this version, which also carry the warnings "
+                      "already given, the active-cell counts and KLOC, ILOC (record 1), where the "
+                      "time-varying inputs stand (record 3), the withdrawal-output schedule "
+                      "(records 2 and 4), the daily temperature maxima "
+                      "(record 4), PERCENT_VOLUME_ERROR (record 5), OPEN_WATER and "
+                      "SEASON_FLAG (record 10), the surface cells and the bottom layers and first "
+                      "active segments (record 9), SHEAR_SQUARED and the culvert tables and switches (record 11)",
+                      earlier == RestartLayout::WithoutDensity ? ", RHO" : "",
+                      ", EPIPHYTON, EPI_AREA, SEDIMENT, DERIVED, KFLUX_RATE, REAERATION, the layer depths, "
+                      "HORIZ_DIFFUSIVITY_FACE, HORIZ_FLUX, CONC_SOURCE and CONC_SOURCE_B (record 12). Run the first part "
+                      "again with this version to write the file"));
+        }
+        throw;
+    }
 }
 
 void form_restart_out_name(Model& m) {
@@ -459,6 +581,20 @@ void WRITE_RESTART_FILE(Model& m) {
     form_restart_out_name(m);
     // At most 12 characters: the name needs no allocation.
     const std::string name(m.run.RESTART_OUT_NAME.trimmed());
+    // The grid as the layer changes left it, and where the inputs stand.
+    RunControl& r = m.run;
+    const Grid& g = m.grid;
+    std::copy(g.BOTTOM_LAYER.begin(), g.BOTTOM_LAYER.end(), r.RESTART_BOTTOM_LAYER.begin());
+    std::copy(g.BOTTOM_LAYER_MIN.begin(), g.BOTTOM_LAYER_MIN.end(), r.RESTART_BOTTOM_LAYER_MIN.begin());
+    std::copy(g.ONE_LAYER.begin(), g.ONE_LAYER.end(), r.RESTART_ONE_LAYER.begin());
+    std::copy(g.CUS.begin(), g.CUS.end(), r.RESTART_CUS.begin());
+    std::copy(g.BR_DOWN_HEAD_SEG_CUR.begin(), g.BR_DOWN_HEAD_SEG_CUR.end(), r.RESTART_DOWN_HEAD_SEG.begin());
+    r.RESTART_NEXT_INPUT_DAY = r.NEXT_INPUT_DAY;
+    const InputSeriesStorage& s = m.inputs;
+    if (s.allocated) {
+        r.RESTART_SHELTER_DAY = s.WIND_SHELTER_NEXT_DAY;
+        for (std::int32_t jw = 1; jw <= m.dim.NWBODY; ++jw) r.RESTART_SERIES_DAY(jw) = s.WB_SERIES_NEXT_DAY(jw);
+    }
     m.units.open(RESTART_OUT_UNIT, name, OpenStatus::Unknown);
     write_restart_records(m, RESTART_OUT_UNIT);
     m.units.close(RESTART_OUT_UNIT);

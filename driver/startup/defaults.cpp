@@ -32,22 +32,21 @@ void zero_every_run(Model& m) {
          b.CTR_LIST);
     c.N_ACTIVE = 0;
 
-    // Culvert work arrays. CULVERT_LAST_FLOW keeps the start value that the
-    // culvert storage gave it.
-    zero(e.CULVERT_DEPTH, e.CULVERT_DEPTH_OLD, e.CULVERT_VELOCITY, e.CULVERT_VELOCITY_OLD,
-         e.CULVERT_LAST_SUBSTEP, e.CULVERT_FLOW);
+    // The culvert flow of the pass. The barrel tables are zeroed on a fresh
+    // run only: a continued run has them from the restart file.
+    zero(e.CULVERT_FLOW);
 
     // Current values of the time-varying inputs and of the surface exchange.
     zero(b.QIN, b.TIN, b.CIN, b.QDTR, b.TDTR, b.TTR, b.CTR, b.SRON, m.heat.CSHE, m.heat.ET, b.EV);
 
     // Per-cell work fields.
-    zero(g.LAYER_ELEVATION, h.VERT_DIFFUSIVITY, m.heat.HEAT_SOURCE, h.CELL_SOURCE_FLOW,
-         c.CONC_SOURCE, c.CONC_SOURCE_B, g.HEIGHT_ABOVE_BED, h.DOWN_HEAD_FLOW);
-    zero(h.HORIZ_FLUX, h.VERT_DIFFUSIVITY_CAPPED, h.HORIZ_DIFFUSIVITY_FACE);
+    zero(g.LAYER_ELEVATION, h.VERT_DIFFUSIVITY, m.heat.HEAT_SOURCE, h.CELL_SOURCE_FLOW, g.HEIGHT_ABOVE_BED,
+         h.DOWN_HEAD_FLOW);
+    zero(h.VERT_DIFFUSIVITY_CAPPED);
     zero(h.HEAD_LBR_5, h.HEAD_LBR_7, h.HEAD_LCBR_1, h.HEAD_LCBR_3, h.JUNCTION_SIDE_FLOW,
          h.JUNCTION_MOMENTUM, m.head_interface.UP_HEAD_LINKED_FLOW,
          m.head_interface.DOWN_HEAD_LINKED_FLOW);
-    zero(c.SEDIMENT, c.TISS, h.QC);
+    zero(h.QC);
 
     zero(c.FLUX_SELECTED_COUNT);
     zero(h.FETCH, g.FETCH_FROM_UP, g.FETCH_FROM_DOWN);
@@ -66,8 +65,10 @@ void zero_every_run(Model& m) {
     o.FLUX_LINE_COUNT = 0;
     o.PROFILE_TIME_COUNT = 0;
 
-    m.run.KLOC = 1;
-    m.run.ILOC = 1;
+    if (!m.run.RESTART_IN) {  // else from the restart file
+        m.run.KLOC = 1;
+        m.run.ILOC = 1;
+    }
 }
 
 // Group 2: a fresh run only; a continued run keeps what the restart file gave.
@@ -83,6 +84,13 @@ void zero_fresh_run(Model& m) {
          h.SURFACE_WIDTH_SAVED, h.SURFACE_CENTRE_DIST_SAVED, h.SURFACE_FACE_THICKNESS_SAVED);
     zero(e.CULVERT_LAST_FLOW_SAVED, e.CULVERT_LAST_SUBSTEP_SAVED, e.CULVERT_DEPTH_SAVED,
          e.CULVERT_DEPTH_OLD_SAVED, e.CULVERT_VELOCITY_SAVED, e.CULVERT_VELOCITY_OLD_SAVED);
+    // The culvert tables (CULVERT_LAST_FLOW keeps the start value that the
+    // culvert storage gave it), the sediment and the derived fields, the
+    // inorganic solids total among them; a continued run reads them.
+    zero(e.CULVERT_DEPTH, e.CULVERT_DEPTH_OLD, e.CULVERT_VELOCITY, e.CULVERT_VELOCITY_OLD,
+         e.CULVERT_LAST_SUBSTEP);
+    zero(c.SEDIMENT, c.TISS);
+    zero(m.hyd.HORIZ_DIFFUSIVITY_FACE, m.hyd.HORIZ_FLUX, c.CONC_SOURCE, c.CONC_SOURCE_B);
     // Balance sums.
     zero(bal.VOLEV, bal.VB_PRECIPITATION, bal.VB_TRIBUTARY, bal.VB_DISTRIBUTED, bal.VB_WITHDRAWAL,
          bal.VB_INFLOW, bal.VB_OUTFLOW, bal.VB_UP_HEAD, bal.VB_DOWN_HEAD, bal.VOLSBR, bal.VOLTBR);
@@ -107,7 +115,7 @@ void set_defaults(Model& m) {
     Outputs& o = m.out;
     Boundaries& b = m.bnd;
 
-    m.heat.OPEN_WATER.fill(1.0);
+    if (!m.run.RESTART_IN) m.heat.OPEN_WATER.fill(1.0);  // a continued run has it from its file
     g.MIN_LAYER_HEIGHT = 1.0e10;
     g.MIN_SEG_LENGTH = 1.0e10;
     g.LOWEST_SURFACE.fill(-1000.0);
@@ -129,8 +137,8 @@ void set_defaults(Model& m) {
     b.NOUTFLOW_ACTIVE = m.dim.NWITHDRAWAL;
 
     o.FLUX_PAGE_NEW = true;
-    m.run.VOLUME_WARNING_PENDING = true;
-    m.run.SEASON_FLAG = false;
+    if (!m.run.RESTART_IN) m.run.VOLUME_WARNING_PENDING = true;  // else from the restart file
+    if (!m.run.RESTART_IN) m.run.SEASON_FLAG = false;
     m.run.RUN_FINISHED = false;
     m.opt.RATES_DUE = false;
 

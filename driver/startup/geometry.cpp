@@ -460,15 +460,17 @@ void areas_volumes_depths(Model& m, std::int32_t jw, std::int32_t jb) {
         g.CELL_AREA(nl, i) = g.CELL_AREA(nl - 1, i);
     }
 
-    for (std::int32_t i = us - 1; i <= ds + 1; ++i) {
+    // A continued run has the surface cells, their faces and the layer
+    // depths from its restart file, as the steps before left them (also in
+    // the segments that are not active now).
+    const bool fresh = !m.run.RESTART_IN;
+    for (std::int32_t i = us - 1; i <= ds + 1 && fresh; ++i) {
         const double hs = hk(kt) - h.Z(i);
         const std::int32_t ks = g.SEG_SURFACE_LAYER(i);
         g.SURFACE_THICKNESS_OLD(i) = hs;
         g.SURFACE_CENTRE_DIST(i) = (hs + hk(kt + 1)) * 0.5;
-        double area = ks == kt
-                          ? hs * b(kt, i)
-                          : (g.LAYER_ELEVATION(kt, i) - g.LAYER_ELEVATION(ks + 1, i) - h.Z(i) * c) *
-                                b(ks, i) / c;
+        double area = ks == kt ? hs * b(kt, i)
+                               : (g.LAYER_ELEVATION(kt, i) - g.LAYER_ELEVATION(ks + 1, i) - h.Z(i) * c) * b(ks, i) / c;
         for (std::int32_t k = ks + 1; k <= kt; ++k) area += g.CELL_AREA(k, i);
         g.SURFACE_AREA(i) = area;
         g.SURFACE_AREA_NEW(i) = area;
@@ -476,16 +478,19 @@ void areas_volumes_depths(Model& m, std::int32_t jw, std::int32_t jb) {
     }
 
     for (std::int32_t i = us - 1; i <= ds; ++i) {
-        g.SURFACE_FACE_THICKNESS(i) =
-            (g.SURFACE_THICKNESS_OLD(i) + g.SURFACE_THICKNESS_OLD(i + 1)) * 0.5;
-        g.SURFACE_AREA_FACE(i) = (g.SURFACE_AREA(i) + g.SURFACE_AREA(i + 1)) * 0.5;
+        if (fresh) {
+            g.SURFACE_FACE_THICKNESS(i) = (g.SURFACE_THICKNESS_OLD(i) + g.SURFACE_THICKNESS_OLD(i + 1)) * 0.5;
+            g.SURFACE_AREA_FACE(i) = (g.SURFACE_AREA(i) + g.SURFACE_AREA(i + 1)) * 0.5;
+        }
         for (std::int32_t k = 1; k <= nl; ++k) {
             g.FACE_WIDTH(k, i) = (b(k, i) + b(k, i + 1)) * 0.5;
             g.BHR(k, i) = (g.CELL_AREA(k, i) + g.CELL_AREA(k, i + 1)) * 0.5;
         }
     }
-    g.SURFACE_FACE_THICKNESS(ds + 1) = g.SURFACE_THICKNESS_OLD(ds + 1);
-    g.SURFACE_AREA_FACE(ds + 1) = g.SURFACE_AREA(ds + 1);
+    if (fresh) {
+        g.SURFACE_FACE_THICKNESS(ds + 1) = g.SURFACE_THICKNESS_OLD(ds + 1);
+        g.SURFACE_AREA_FACE(ds + 1) = g.SURFACE_AREA(ds + 1);
+    }
     for (std::int32_t k = 1; k <= nl - 1; ++k) {
         g.FACE_WIDTH(k, ds + 1) = b(k, ds + 1);
         g.BHR(k, ds + 1) = g.CELL_AREA(k, ds + 1);
@@ -496,8 +501,9 @@ void areas_volumes_depths(Model& m, std::int32_t jw, std::int32_t jb) {
     for (std::int32_t i = g.UP_HEAD_BOUNDARY(jb) ? us - 1 : us; i <= ds; ++i) {
         const double hs = hk(kt) - h.Z(i);
         const double len = g.SEG_LENGTH(i);
-        g.SURFACE_VOLUME(i) = g.SURFACE_AREA(i) * len;
         for (std::int32_t k = 1; k <= nl - 1; ++k) g.CELL_VOLUME(k, i) = g.CELL_AREA(k, i) * len;
+        if (!fresh) continue;
+        g.SURFACE_VOLUME(i) = g.SURFACE_AREA(i) * len;
         g.LAYER_BOTTOM_DEPTH(kt, i) = hs;
         g.LAYER_MID_DEPTH(kt, i) = hs * 0.5;
         g.LAYER_BOTTOM_DEPTH(kt + 1, i) = hk(kt + 1) + hs;
@@ -511,6 +517,7 @@ void areas_volumes_depths(Model& m, std::int32_t jw, std::int32_t jb) {
 
 // The values of the new level start equal to those of the old one.
 void copy_surface_values(Model& m) {
+    if (m.run.RESTART_IN) return;  // from the restart file
     Grid& g = m.grid;
     std::copy(g.SURFACE_THICKNESS_OLD.begin(), g.SURFACE_THICKNESS_OLD.end(),
               g.SURFACE_THICKNESS.begin());
@@ -538,9 +545,11 @@ void active_cells_and_fetch(Model& m) {
         const std::int32_t us = g.BR_FIRST_SEG(jb), ds = g.BR_LAST_SEG(jb);
         for (std::int32_t i = g.CUS(jb); i <= ds; ++i)
             if (g.BOTTOM_LAYER(i) >= kt) total += g.BOTTOM_LAYER(i) - kt + 1;
-        g.ACTIVE_CELL_COUNT = total;
-        g.MIN_ACTIVE_CELLS = total;
-        g.MAX_ACTIVE_CELLS = total;
+        if (!m.run.RESTART_IN) {  // a continued run has the counts from its file
+            g.ACTIVE_CELL_COUNT = total;
+            g.MIN_ACTIVE_CELLS = total;
+            g.MAX_ACTIVE_CELLS = total;
+        }
 
         g.FETCH_FROM_UP(us - 1, jb) = 0.0;
         for (std::int32_t i = us; i <= ds; ++i)
@@ -595,6 +604,25 @@ void pressure_gradient_factors(Model& m) {
 
 }  // namespace
 
+namespace {
+
+// A continued run goes on with the bottom layers, first active segments and
+// current downstream heads that the layer and segment changes of the saving
+// run left (a sloped branch lowers the bottom of a segment the surface falls
+// through, and raises it again); what the grid was built from at the start
+// of that run (the widths, the snapshot's bottom layers) it keeps as built.
+void continued_grid(Model& m) {
+    Grid& g = m.grid;
+    const RunControl& r = m.run;
+    std::copy(r.RESTART_BOTTOM_LAYER.begin(), r.RESTART_BOTTOM_LAYER.end(), g.BOTTOM_LAYER.begin());
+    std::copy(r.RESTART_BOTTOM_LAYER_MIN.begin(), r.RESTART_BOTTOM_LAYER_MIN.end(), g.BOTTOM_LAYER_MIN.begin());
+    std::copy(r.RESTART_ONE_LAYER.begin(), r.RESTART_ONE_LAYER.end(), g.ONE_LAYER.begin());
+    std::copy(r.RESTART_CUS.begin(), r.RESTART_CUS.end(), g.CUS.begin());
+    std::copy(r.RESTART_DOWN_HEAD_SEG.begin(), r.RESTART_DOWN_HEAD_SEG.end(), g.BR_DOWN_HEAD_SEG_CUR.begin());
+}
+
+}  // namespace
+
 void grid_geometry(Model& m) {
     check_layer_count(m);
     BRANCH_LAYER_ELEVATIONS(m);
@@ -612,6 +640,7 @@ void grid_geometry(Model& m) {
     snapshot_bottom_layers(m);
     // RHO_CP is a constant of the model (driver/state/model_constants.h).
     pressure_gradient_factors(m);
+    if (m.run.RESTART_IN) continued_grid(m);
 }
 
 }  // namespace zv

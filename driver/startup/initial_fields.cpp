@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "driver/core/fatal.h"
 #include "driver/core/record_layout.h"
@@ -268,12 +269,13 @@ void fill_accounts_ice_viscosity(Model& m, std::int32_t jw, std::int32_t kt) {
     }
 }
 
-// Every run: suspended-solids total, density and horizontal diffusivity.
-// CUR_WB is jw, so that the density takes the terms of the waterbody. A
-// continued run keeps the density of its restart file: the outlet
-// structures and the sources of the first step read the density that the
-// step before the restart left, which a density of the restart-time
-// temperatures would not reproduce.
+// Suspended-solids total, density and horizontal diffusivity of a fresh
+// run. CUR_WB is jw, so that the density takes the
+// terms of the waterbody. A continued run keeps the density and the solids
+// total of its restart file: the outlet structures and the sources of the
+// first step read the density that the step before the restart left, which
+// a density of the restart-time temperatures would not reproduce; and the
+// face diffusivities, which the layer changes set row by row.
 void derive_cell_values(Model& m, std::int32_t jw, std::int32_t kt) {
     const Grid& g = m.grid;
     Constituents& c = m.con;
@@ -282,11 +284,12 @@ void derive_cell_values(Model& m, std::int32_t jw, std::int32_t kt) {
         const std::int32_t ds = g.BR_LAST_SEG(jb);
         for (std::int32_t i = g.CUS(jb); i <= ds; ++i)
             for (std::int32_t k = kt; k <= g.BOTTOM_LAYER(i); ++k) {
+                if (m.run.RESTART_IN) continue;
                 for (std::int32_t js = 1; js <= m.dim.NSOLIDS; ++js) c.TISS(k, i) += c.SS(k, i, js);
-                if (!m.run.RESTART_IN)
-                    h.RHO(k, i) = WATER_DENSITY(m, h.T_HEAT(k, i), std::max(c.TDS(k, i), 0.0),
-                                                std::max(c.TISS(k, i), 0.0));
+                h.RHO(k, i) = WATER_DENSITY(m, h.T_HEAT(k, i), std::max(c.TDS(k, i), 0.0),
+                                            std::max(c.TISS(k, i), 0.0));
             }
+        if (m.run.RESTART_IN) continue;  // the face diffusivities come from the restart file
         for (std::int32_t i = g.CUS(jb); i <= ds - 1; ++i)
             for (std::int32_t k = kt; k <= g.BOTTOM_LAYER_MIN(i); ++k)
                 h.HORIZ_DIFFUSIVITY_FACE(k, i) =
@@ -329,10 +332,61 @@ void INITIAL_PROFILES(Model& m) {
     });
 }
 
+namespace {
+
+// A continued run brings its time-varying inputs to where the saving run
+// had them. Most series are read up to the model day whenever one of them
+// comes due; the first pass of every run reads them all. The wind
+// sheltering and the coefficient series of each waterbody take no part in
+// the next input day, and move on only when another series comes due: in
+// the saving run they may stand behind the model day. So the others are
+// read up to the model day here, these two only up to the record the saving
+// run had read ahead, and the first pass reads the inputs when the saving
+// run's next pass would have.
+void position_continued_inputs(Model& m) {
+    using input_series::RecordNeed;
+    RunControl& r = m.run;
+    InputSeriesStorage& s = m.inputs;
+    const std::int32_t nw = m.dim.NWBODY;
+    constexpr double never = input_series::kNoFurtherRecord;
+
+    // The others up to JDAY, these two held back.
+    const double shelter_day = s.WIND_SHELTER_NEXT_DAY;
+    std::vector<double> series_day(static_cast<std::size_t>(nw) + 1, never);
+    s.WIND_SHELTER_NEXT_DAY = never;
+    for (std::int32_t jw = 1; jw <= nw; ++jw) {
+        series_day[static_cast<std::size_t>(jw)] = s.WB_SERIES_NEXT_DAY(jw);
+        s.WB_SERIES_NEXT_DAY(jw) = never;
+    }
+    double next_input_day = 0.0;
+    ADVANCE_INPUT_SERIES(m, next_input_day);
+    s.WIND_SHELTER_NEXT_DAY = shelter_day;
+    for (std::int32_t jw = 1; jw <= nw; ++jw) s.WB_SERIES_NEXT_DAY(jw) = series_day[static_cast<std::size_t>(jw)];
+
+    // These two up to the record that the saving run had read ahead.
+    while (s.WIND_SHELTER_NEXT_DAY < r.RESTART_SHELTER_DAY) {
+        std::copy(s.WIND_SHELTER_NEXT.begin(), s.WIND_SHELTER_NEXT.end(), m.bnd.WIND_SHELTER.begin());
+        input_series::read_wind_shelter_record(m, RecordNeed::Later);
+    }
+    for (std::int32_t jw = 1; jw <= nw; ++jw) {
+        if (!m.opt.WB_SERIES_ON(jw)) continue;
+        while (s.WB_SERIES_NEXT_DAY(jw) < r.RESTART_SERIES_DAY(jw)) {
+            s.WB_SERIES_OLD_DAY(jw) = s.WB_SERIES_NEXT_DAY(jw);
+            m.kin.EXT_WATER(jw) = s.WB_SERIES_OLD(jw) = s.WB_SERIES_NEXT(jw);
+            input_series::read_one_value(m, s.WB_SERIES_UNIT(jw), RecordNeed::Later, s.WB_SERIES_NEXT_DAY(jw),
+                                         s.WB_SERIES_NEXT(jw));
+        }
+    }
+    r.NEXT_INPUT_DAY = r.RESTART_NEXT_INPUT_DAY;
+}
+
+}  // namespace
+
 void SAVE_STATE_AND_OPEN_INPUTS(Model& m) {
     save_step_state(m);
     GREGORIAN_DATE(m.cal);
     OPEN_INPUT_SERIES(m);
+    if (m.run.RESTART_IN) position_continued_inputs(m);
 }
 
 }  // namespace zv

@@ -68,7 +68,7 @@ void form_count_flags(Model& m) {
     o.SPILLWAYS_ON = d.NFAMS > 0;
     o.TRIBUTARIES_ON = d.NTRIBUTARY > 0;
     o.WITHDRAWALS_ON = d.NWITHDRAWAL > 0;
-    m.run.LAYER2_WARNING_GIVEN = false;
+    if (!m.run.RESTART_IN) m.run.LAYER2_WARNING_GIVEN = false;  // else from the restart file
 }
 
 // The word switches that need nothing but their word.
@@ -185,7 +185,8 @@ void form_derived_switches(Model& m) {
     for (bool b : o.ICE_ON) ice = ice || b;
     m.heat.ICE_IN_ANY_WB = ice;
 
-    m.run.SEASON_FLAG = season_flag_for_day(m.run.RESTART_IN ? m.run.JDAY : m.run.START_DAY);
+    // A continued run has the switch from its restart file.
+    if (!m.run.RESTART_IN) m.run.SEASON_FLAG = season_flag_for_day(m.run.START_DAY);
 
     // A waterbody whose coefficient series is read takes its extinction
     // coefficients of suspended solids and organic matter from the series.

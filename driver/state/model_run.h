@@ -76,6 +76,22 @@ struct RunControl {
     Text<12> RESTART_OUT_NAME;  // name of the restart file being written
     Text<8> RESTART_DAY_TEXT;  // model day text of that name
     double RESTART_SPARE = 0.0;  // reserved value of restart record 8
+    // Where the time-varying inputs stood when the restart file was written
+    // (record 3): NEXT_INPUT_DAY, and the read-ahead days of the series that
+    // move on only when another series comes due, the wind sheltering and
+    // (NWBODY) the coefficient series of each waterbody.
+    double RESTART_NEXT_INPUT_DAY = 0.0;
+    double RESTART_SHELTER_DAY = 0.0;
+    Array<double, 1> RESTART_SERIES_DAY;
+    // The grid as the layer and segment changes left it (record 9), put in
+    // place at the end of the grid geometry of a continued run: NSEGMENT
+    // bottom layers, their face minima and one-layer switches, NBRANCH
+    // first active segments and current downstream head segments.
+    Array<std::int32_t, 1> RESTART_BOTTOM_LAYER;
+    Array<std::int32_t, 1> RESTART_BOTTOM_LAYER_MIN;
+    Array<bool, 1> RESTART_ONE_LAYER;
+    Array<std::int32_t, 1> RESTART_CUS;
+    Array<std::int32_t, 1> RESTART_DOWN_HEAD_SEG;
     Text<72> R209_NAME;  // file name stored and never used (R209)
 
     // Warnings

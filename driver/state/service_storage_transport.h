@@ -7,9 +7,44 @@
 // (ALLOCATE_TRANSPORT_ARRAYS, heat_transport/transport_storage.h).
 #pragma once
 
+#include <cstdint>
+
 #include "driver/core/array.h"
 
 namespace zv {
+
+// What the ULTIMATE limiter of one face takes from the flow and the grid:
+// the sign s of the flow along the index, the curvature of the upstream cell
+// (its ratio r, 1/r - r, and the weights of its higher-index, own and
+// lower-index values) and |C|.
+struct LimiterTerms {
+    double sign = 1.0;
+    double ratio = 1.0;
+    double centre = 0.0;
+    double next = 1.0;
+    double self = -2.0;
+    double prev = 1.0;
+    double abs_courant = 0.0;
+};
+
+// What the flow and the grid give one face for the transport of several
+// fields at once: the cells of its stencil far, up and down (offsets from
+// the first cell of a field's layer x segment plane for a horizontal face,
+// from the first cell of the column for an interface; the upwind scheme
+// reads only up), the weights of its face value and of its
+// gradient, its flow (U of a face, -W of an interface), its diffusion
+// multiplier (s D; D / d with upwind) and the limiter's terms.
+struct FaceTerms {
+    std::int32_t far = 1;
+    std::int32_t up = 1;
+    std::int32_t down = 1;
+    bool toward_higher = true;
+    double flow = 0.0;
+    double diffusion = 0.0;
+    double grad_far = 0.0, grad_up = 0.0, grad_down = 0.0;
+    double w_far = 0.0, w_up = 0.0, w_down = 0.0;
+    LimiterTerms limiter;
+};
 
 struct TransportStorage {
     // Horizontal weights, layer x segment x direction
@@ -73,6 +108,19 @@ struct TransportStorage {
     // The multipliers lower(K) / pivot(K-1) of the elimination, formed with
     // the pivots when the coefficients are, layer x segment.
     Array<double, 2> TRI_FACTOR;
+    // Work of the transport of several fields at once (by layer): the terms
+    // of the face toward I+1 and of the interfaces of the column at hand,
+    // DLT over the cross-section of each cell at the end of the step, and
+    // per field (layer x field) the horizontal fluxes of the faces on both
+    // sides of the column; the change of the implicit step and its forward
+    // sweep per field (field x layer, the fields of a layer side by side).
+    Array<FaceTerms, 1> FACE_TERMS_H;
+    Array<FaceTerms, 1> FACE_TERMS_V;
+    Array<double, 1> COLUMN_FACTOR;
+    Array<double, 2> FIELD_FLUX_BEFORE;
+    Array<double, 2> FIELD_FLUX_AFTER;
+    Array<double, 2> FIELD_CHANGE;
+    Array<double, 2> FIELD_SWEEP;
 };
 
 }  // namespace zv

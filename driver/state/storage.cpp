@@ -80,6 +80,12 @@ void allocate_run(StorageAllocator& a, const StorageExtents& n, RunControl& g) {
     a(g.STEP_DATE, "STEP_DATE", n.NDM);
     a(g.STEP_MAX, "STEP_MAX", n.NDM);
     a(g.STEP_FRACTION, "STEP_FRACTION", n.NDM);
+    a(g.RESTART_SERIES_DAY, "RESTART_SERIES_DAY", n.NW);
+    a(g.RESTART_BOTTOM_LAYER, "RESTART_BOTTOM_LAYER", n.NS);
+    a(g.RESTART_BOTTOM_LAYER_MIN, "RESTART_BOTTOM_LAYER_MIN", n.NS);
+    a(g.RESTART_ONE_LAYER, "RESTART_ONE_LAYER", n.NS);
+    a(g.RESTART_CUS, "RESTART_CUS", n.NB);
+    a(g.RESTART_DOWN_HEAD_SEG, "RESTART_DOWN_HEAD_SEG", n.NB);
 }
 
 void allocate_grid(StorageAllocator& a, const StorageExtents& n, Grid& g) {
@@ -1014,20 +1020,33 @@ void allocate_model_storage(Model& m) {
     set_named_views(m);
 }
 
-void allocate_structure_arrays(Model& m) {
+namespace {
+
+void structure_arrays(StorageAllocator& a, Model& m) {
     const StorageExtents n(m.dim);
     const Extent ns{m.dim.NSTRUCTURE, "NSTRUCTURE", "dimension record 2 and the hydraulic elements"};
     HydraulicElements& e = m.elem;
-    for (StorageAllocator a : {StorageAllocator(StorageAllocator::Mode::Check), StorageAllocator()}) {
-        a(e.QSTR, "QSTR", ns, n.NB);
-        a(e.STR_ELEVATION, "STR_ELEVATION", ns, n.NB);
-        a(e.STR_WIDTH, "STR_WIDTH", ns, n.NB);
-        a(e.STR_TOP_LAYER, "STR_TOP_LAYER", ns, n.NB);
-        a(e.STR_BOTTOM_LAYER, "STR_BOTTOM_LAYER", ns, n.NB);
-        a(e.STR_SINK_TYPE, "STR_SINK_TYPE", ns, n.NB);
-        a(e.SINK_IS_POINT, "SINK_IS_POINT", ns, n.NB);
-        a(e.STR_LAYER_FLOW, "STR_LAYER_FLOW", n.NL);
-    }
+    a(e.QSTR, "QSTR", ns, n.NB);
+    a(e.STR_ELEVATION, "STR_ELEVATION", ns, n.NB);
+    a(e.STR_WIDTH, "STR_WIDTH", ns, n.NB);
+    a(e.STR_TOP_LAYER, "STR_TOP_LAYER", ns, n.NB);
+    a(e.STR_BOTTOM_LAYER, "STR_BOTTOM_LAYER", ns, n.NB);
+    a(e.STR_SINK_TYPE, "STR_SINK_TYPE", ns, n.NB);
+    a(e.SINK_IS_POINT, "SINK_IS_POINT", ns, n.NB);
+    a(e.STR_LAYER_FLOW, "STR_LAYER_FLOW", n.NL);
+}
+
+}  // namespace
+
+void allocate_structure_arrays(Model& m) {
+    for (StorageAllocator a : {StorageAllocator(StorageAllocator::Mode::Check), StorageAllocator()})
+        structure_arrays(a, m);
+}
+
+void visit_model_arrays(Model& m, const ArrayVisitor& visit) {
+    StorageAllocator a(&visit);
+    allocate_all(a, m);
+    structure_arrays(a, m);
 }
 
 void zero_inflow_points_and_date_lists(Model& m) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <type_traits>
 
@@ -42,16 +43,35 @@ struct StorageExtents {
     Extent NTS, NWO;
 };
 
+// The elements of one model array as raw storage, for code that compares
+// two models (a run continued from its restart file against the run that
+// wrote it).
+struct ArrayStorage {
+    const char* name = nullptr;
+    const unsigned char* data = nullptr;
+    std::size_t element_size = 0;  // bytes of one element
+    std::size_t count = 0;         // elements
+    bool real = false;             // the elements are doubles
+};
+using ArrayVisitor = std::function<void(const ArrayStorage&)>;
+
 // Allocates arrays, or with Mode::Check only checks their sizes, so that a
-// whole set of arrays can be checked before any of them takes memory.
+// whole set of arrays can be checked before any of them takes memory; with
+// Mode::Visit it allocates nothing and hands each array to a visitor.
 class StorageAllocator {
 public:
-    enum class Mode { Allocate, Check };
+    enum class Mode { Allocate, Check, Visit };
     explicit StorageAllocator(Mode mode = Mode::Allocate) : mode_(mode) {}
+    explicit StorageAllocator(const ArrayVisitor* visitor) : mode_(Mode::Visit), visitor_(visitor) {}
 
     template <class T, int R, class... E>
     void operator()(Array<T, R>& a, const char* name, const E&... extents) {
         static_assert(sizeof...(E) == R, "one extent per dimension");
+        if (mode_ == Mode::Visit) {
+            (*visitor_)(ArrayStorage{name, reinterpret_cast<const unsigned char*>(a.data()), sizeof(T),
+                                     a.allocated() ? a.size() : 0, std::is_same_v<T, double>});
+            return;
+        }
         const Extent ext[] = {extents...};
         check(name, ext, R, element_bytes<T>());
         std::uint64_t bytes = element_bytes<T>();
@@ -73,6 +93,7 @@ private:
     static void check(const char* name, const Extent* ext, int rank, std::size_t element_size);
     Mode mode_;
     std::uint64_t total_bytes_ = 0;
+    const ArrayVisitor* visitor_ = nullptr;
 };
 
 // Step 8 of the start-up: every model array (the title lines, the unit
@@ -89,6 +110,10 @@ void check_model_storage(Model& m, std::uint64_t memory);
 // NSTRUCTURE, and the layer flows of the outlet distribution; called by the
 // hydraulic-element links once NSTRUCTURE has its final value.
 void allocate_structure_arrays(Model& m);
+
+// Every array that allocate_model_storage and allocate_structure_arrays
+// make, in their order, handed to the visitor.
+void visit_model_arrays(Model& m, const ArrayVisitor& visit);
 
 // Sets the inflow-point arrays and the date lists of every schedule to zero
 // over their whole extent.

@@ -245,11 +245,14 @@ void constituent_pass_of_step(Model& m) {
         if (m.opt.FLUX_ACCUMULATION_ON(jw)) ACCUMULATE_KINETIC_FLUXES(m);
     });
 
+    // Every constituent of a branch in one sweep, on the implicit vertical
+    // system the heat pass built for the branch; the current constituent and
+    // the transport pointers are left at the last one.
     for_each_branch(m, [&](std::int32_t, std::int32_t) {
-        for (std::int32_t n = 1; n <= q.N_ACTIVE; ++n) {
-            m.run.CUR_CON = q.ACTIVE_INDEX(n);
+        transport_constituents_of_branch(m);
+        if (q.N_ACTIVE > 0) {
+            m.run.CUR_CON = q.ACTIVE_INDEX(q.N_ACTIVE);
             point_transport_at_constituent(m, m.run.CUR_CON);
-            transport_branch(m, VerticalSystem::reuse);
         }
     });
 
