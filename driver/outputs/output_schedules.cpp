@@ -253,4 +253,26 @@ bool output_due(Model& m, DatedOutput output, std::int32_t w) {
                       (o.*s.next)(w), (o.*s.idx)(w), jday, end_day);
 }
 
+bool file_output_due(const Model& m) {
+    const Outputs& o = m.out;
+    const Options& opt = m.opt;
+    const double jday = m.run.JDAY, end_day = m.run.END_DAY;
+    // The due rule on copies of the schedule, which stays as it is.
+    const auto due = [&](bool on, const View<const double, 1>& dates, const View<const double, 1>& freq,
+                         double next, std::int32_t idx) {
+        return output_due(on, dates, freq, next, idx, jday, end_day);
+    };
+    for (const RunSchedule* s : {&kTimeSeries, &kWithdrawalOut, &kRestart})
+        if (due(opt.*s->on, o.*s->dates, o.*s->freq, o.*s->next, o.*s->idx)) return true;
+    for (std::size_t k = 0; k < kWaterbodySchedules.size(); ++k) {
+        if (k == static_cast<std::size_t>(DatedOutput::Screen)) continue;
+        const WaterbodySchedule& s = kWaterbodySchedules[k];
+        for (std::int32_t w = 1; w <= m.dim.NWBODY; ++w)
+            if (due((opt.*s.on)(w), (o.*s.dates).slice(w), (o.*s.freq).slice(w), (o.*s.next)(w),
+                    (o.*s.idx)(w)))
+                return true;
+    }
+    return false;
+}
+
 }  // namespace zv

@@ -51,4 +51,8 @@ bool output_due(bool on, const View<const double, 1>& dates, const View<const do
 // waterbody of a per-waterbody output and is ignored for the other three.
 bool output_due(Model& m, DatedOutput output, std::int32_t w = 0);
 
+// Whether any dated output file (every output but the console line) falls
+// due at JDAY, by the due rule, without moving a schedule.
+bool file_output_due(const Model& m);
+
 }  // namespace zv

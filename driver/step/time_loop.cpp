@@ -10,6 +10,7 @@
 #include "driver/outputs/output_schedules.h"
 #include "driver/state/branch_sweep.h"
 #include "driver/state/model.h"
+#include "driver/step/finite_state_check.h"
 #include "driver/step/saved_state.h"
 #include "driver/step/step_stages.h"
 #include "driver/step/time_advance.h"
@@ -128,6 +129,8 @@ PassInterval accepted_step(Model& m, StepAttempt attempt) {
 void finish_step(Model& m, const PassInterval& interval) {
     end_of_step_update(m);
     time_advance(m, interval.fraction);
+    // No output file is written from a state that is not finite.
+    if (m.run.RUN_FINISHED || file_output_due(m)) require_finite_state(m);
 
     dated_outputs(m);
     restart_output(m);

@@ -21,8 +21,9 @@
 //   no-normal  exit 0 without "Normal termination"
 //   unnamed    exit non-zero without a message naming the changed file
 //              (or, for a changed control file, a file it names)
-//   model-stop exit non-zero with the model's unstable-surface report in
-//              zv.err, which says what went wrong (day, segment, values)
+//   model-stop exit non-zero with the model's unstable-surface or
+//              non-finite-state report in zv.err, which says what went
+//              wrong (day, cell, values)
 //              but names no input file; reported always, a finding only
 //              with --strict
 // Every finding is printed with its seed and mutant number; --replay N
@@ -455,10 +456,12 @@ Outcome classify(int status, bool timed_out, const fs::path& dir, const Case& c,
     }
     const std::string message = console + "\n" + err;
     if (message.find(m.file) != std::string::npos) return {};
-    // The model's own report of a run gone wrong (the unstable surface
-    // with its day, segment and values in zv.err) is told apart: it names
+    // The model's own reports of a run gone wrong (the unstable surface
+    // with its day, segment and values in zv.err, or a state that is not
+    // finite with its quantity, cell and day) are told apart: they name
     // what happened but not the input that led there.
-    if (err.find("Unstable water surface") != std::string::npos)
+    if (err.find("Unstable water surface") != std::string::npos ||
+        err.find("Non-finite state on day") != std::string::npos)
         return {"model-stop", "exit " + std::to_string(code) + ": " + first_lines(err, 2)};
     // The control file names the other files: a refusal of one of them
     // (read or open) names the file the change concerns.
