@@ -105,12 +105,18 @@ inline LimiterTerms limiter_terms(double c, const CellCurvature& curv, bool towa
 // and the lower index next to the upstream cell.
 inline double limited_face_value(double far, double up, double down, double hi, double lo, double qf,
                                  const LimiterTerms& l) {
-    const double del = l.sign * (l.ratio * hi + l.centre * up - lo / l.ratio);
+    // Equal spacings (r = 1, the usual grid) make r hi and lo / r hi and lo
+    // exactly: the division is skipped there, with the same bits.
+    const double del = l.ratio == 1.0 ? l.sign * (hi + l.centre * up - lo)
+                                      : l.sign * (l.ratio * hi + l.centre * up - lo / l.ratio);
     const double bend = l.next * hi + l.self * up + l.prev * lo;
     const double abs_del = std::fabs(del);
     const double abs_bend = std::fabs(bend);
-    if (abs_bend <= kLimiterKeep * abs_del) return qf;
-    if (abs_bend >= abs_del) return up;
+    // The two common outcomes, keep qf and take the upstream value, share one
+    // branch, whose outcome varies far less from face to face than theirs.
+    const bool keep = abs_bend <= kLimiterKeep * abs_del;
+    const bool flat = abs_bend >= abs_del;
+    if (keep | flat) return keep ? qf : up;
     const double ac = l.abs_courant;
     if (ac <= 0.0) return 0.0;
     const double ref = far + (up - far) / ac;

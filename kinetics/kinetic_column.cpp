@@ -1,8 +1,22 @@
 #include "kinetics/kinetic_column.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "driver/state/model.h"
 
 namespace zv {
+
+void clear_segments(View<double, 2> a, std::int32_t first, std::int32_t last, std::int32_t nlayer) {
+    if (last < first || nlayer < 1) return;
+    if (a.extent(1) == nlayer) {
+        double* const start = &a(1, first);
+        std::fill(start, start + static_cast<std::ptrdiff_t>(nlayer) * (last - first + 1), 0.0);
+        return;
+    }
+    for (std::int32_t i = first; i <= last; ++i)
+        for (std::int32_t k = 1; k <= nlayer; ++k) a(k, i) = 0.0;
+}
 
 KineticColumn kinetic_column(const Model& m, std::int32_t jw, std::int32_t kt, std::int32_t i) {
     const Grid& g = m.grid;

@@ -18,6 +18,11 @@ namespace zv {
 
 struct Model;
 
+// Sets layers 1 .. nlayer of the segments first .. last of a layer x segment
+// view to 0: one run of memory where the view's columns are nlayer long, as
+// the model's are, column by column otherwise.
+void clear_segments(View<double, 2> a, std::int32_t first, std::int32_t last, std::int32_t nlayer);
+
 struct KineticColumn {
     std::int32_t kt = 0;   // surface layer of the waterbody
     std::int32_t kb = 0;   // bottom layer of the segment

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "driver/state/model.h"
+#include "kinetics/kinetic_column.h"
 
 namespace zv {
 
@@ -14,16 +15,13 @@ View<double, 2> flux_slot(Constituents& q, int n) { return q.KFLUX_RATE_SLICE[st
 void clear_slots(Model& m, std::initializer_list<int> slots) {
     const RunControl& r = m.run;
     for (const int n : slots) {
-        View<double, 2> s = flux_slot(m.con, n);
-        for (std::int32_t i = r.SEG_UP; i <= r.SEG_DOWN; ++i)
-            for (std::int32_t k = 1; k <= m.dim.NLAYER; ++k) s(k, i) = 0.0;
+        clear_segments(flux_slot(m.con, n), r.SEG_UP, r.SEG_DOWN, m.dim.NLAYER);
     }
 }
 
 void clear_field(Model& m, Array<double, 2>& a) {
     const RunControl& r = m.run;
-    for (std::int32_t i = r.SEG_UP; i <= r.SEG_DOWN; ++i)
-        for (std::int32_t k = 1; k <= m.dim.NLAYER; ++k) a(k, i) = 0.0;
+    clear_segments(a, r.SEG_UP, r.SEG_DOWN, m.dim.NLAYER);
 }
 
 // The release of a nutrient by the decay of every CBOD group of a cell.

@@ -11,9 +11,7 @@ View<double, 2> flux_slot(Constituents& q, int n) { return q.KFLUX_RATE_SLICE[st
 
 void clear_slot(Model& m, int n) {
     const RunControl& r = m.run;
-    View<double, 2> s = flux_slot(m.con, n);
-    for (std::int32_t i = r.SEG_UP; i <= r.SEG_DOWN; ++i)
-        for (std::int32_t k = 1; k <= m.dim.NLAYER; ++k) s(k, i) = 0.0;
+    clear_segments(flux_slot(m.con, n), r.SEG_UP, r.SEG_DOWN, m.dim.NLAYER);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "driver/state/model.h"
 #include "kinetics/carbonate.h"
+#include "kinetics/kinetic_column.h"
 #include "kinetics/oxygen.h"
 
 namespace zv {
@@ -15,9 +16,7 @@ View<double, 2> flux_slot(Constituents& q, int f) { return q.KFLUX_RATE_SLICE[st
 
 // Sets flux f to 0 in every layer of the segments of the current branch.
 void clear_slot(Model& m, int f) {
-    View<double, 2> s = flux_slot(m.con, f);
-    for (std::int32_t i = m.run.SEG_UP; i <= m.run.SEG_DOWN; ++i)
-        for (std::int32_t k = 1; k <= m.dim.NLAYER; ++k) s(k, i) = 0.0;
+    clear_segments(flux_slot(m.con, f), m.run.SEG_UP, m.run.SEG_DOWN, m.dim.NLAYER);
 }
 
 }  // namespace
@@ -93,8 +92,7 @@ void TIC_KINETICS(Model& m) {
     const std::int32_t jw = r.CUR_WB, kt = r.KT;
     clear_slot(m, 67);
     clear_slot(m, 68);
-    for (std::int32_t i = r.SEG_UP; i <= r.SEG_DOWN; ++i)
-        for (std::int32_t k = 1; k <= d.NLAYER; ++k) s.TIC_CBOD_RELEASE(k, i) = 0.0;
+    clear_segments(s.TIC_CBOD_RELEASE, r.SEG_UP, r.SEG_DOWN, d.NLAYER);
     const auto slot = [&](int f) { return flux_slot(q, f); };
     View<double, 2> f67 = slot(67), f68 = slot(68);
     const View<const double, 2> f42 = slot(42), f44 = slot(44), f47 = slot(47), f49 = slot(49), f69 = slot(69),

@@ -1,6 +1,7 @@
 #include "kinetics/sediment.h"
 
 #include "driver/state/model.h"
+#include "kinetics/kinetic_column.h"
 
 namespace zv {
 
@@ -14,8 +15,7 @@ void SEDIMENT_KINETICS(Model& m) {
     const double w = c.POM_SETTLING(jw);
     const double om_scale = w / c.SED_DECAY(jw);
 
-    for (std::int32_t i = r.SEG_UP; i <= r.SEG_DOWN; ++i)
-        for (std::int32_t k = 1; k <= dim.NLAYER; ++k) slot(70)(k, i) = 0.0;
+    clear_segments(slot(70), r.SEG_UP, r.SEG_DOWN, dim.NLAYER);
 
     for (r.I = r.SEG_UP; r.I <= r.SEG_DOWN; ++r.I) {
         const std::int32_t i = r.I;

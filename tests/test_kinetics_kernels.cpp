@@ -78,6 +78,27 @@ Array<double, 1> column_values(std::vector<double> v) {
 
 // ------------------------------------------------------------------ settling
 
+TEST(ClearSegments, ClearsTheLayersOfTheSegmentsGivenAndNothingElse) {
+    // Columns of 6 layers, clearing layers 1 .. nlayer of segments 2 .. 4:
+    // with nlayer the column length (one run of memory) and shorter (column
+    // by column); an empty range of segments clears nothing.
+    struct Case {
+        int nlayer, first, last;
+    };
+    for (const Case c : {Case{6, 2, 4}, Case{4, 2, 4}, Case{6, 3, 2}}) {
+        zv::Array<double, 2> a;
+        a.allocate(6, 5);
+        for (int i = 1; i <= 5; ++i)
+            for (int k = 1; k <= 6; ++k) a(k, i) = 10.0 * i + k;
+        zv::clear_segments(a, c.first, c.last, c.nlayer);
+        for (int i = 1; i <= 5; ++i)
+            for (int k = 1; k <= 6; ++k) {
+                const bool cleared = i >= c.first && i <= c.last && k <= c.nlayer;
+                EXPECT_EQ(a(k, i), cleared ? 0.0 : 10.0 * i + k) << c.nlayer << " " << k << "," << i;
+            }
+    }
+}
+
 TEST(KineticSettling, TheColumnLosesOnlyWhatFallsOnItsBed) {
     TestColumn t = narrowing();
     const Array<double, 1> c = column_values({4.0, 3.0, 2.0, 1.0});
