@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/core/fatal.h"
 #include "driver/startup/startup.h"
 #include "driver/state/model.h"
 #include "driver/step/time_loop.h"
@@ -882,6 +883,38 @@ TEST(HeatDecks, IceGrowsAndMeltsAtTheSameRateWhateverTheStep) {
     EXPECT_NEAR(fine.gone_on, coarse.gone_on, 2.0 * 600.0 / kSecondsPerDay);
     RecordProperty("gone_on_150s", figure(fine.gone_on));
     RecordProperty("gone_on_600s", figure(coarse.gone_on));
+}
+
+// The wind at 2 m is scaled by the log of the wind height over the roughness
+// height of 0.003 m: a height at or below it (or not read, 0) stops start-up
+// naming the record, where the step would have scaled the wind by a log that
+// is 0, negative or not a number. With neither heat exchange nor
+// evaporation the height is never read and any value is taken.
+TEST(HeatCoefficients, AWindHeightAtOrBelowTheRoughnessStopsStartUp) {
+    for (const double height : {0.003, 0.001, 0.0, -2.0}) {
+        for (const bool exchange : {true, false}) {
+            TempDir dir;
+            HeatPlan heat = night_exchange(false, 15.0);
+            heat.exchange = exchange;
+            heat.wind_height = height;
+            write_heat_deck(dir.path(), one_layer_basin(0.01), heat);
+            ScopedCurrentDir here(dir.path());
+            auto m = std::make_unique<Model>();
+            if (!exchange) {
+                EXPECT_NO_THROW(start_up(*m)) << height;
+                continue;
+            }
+            try {
+                start_up(*m);
+                ADD_FAILURE() << "start-up took the wind height " << height;
+            } catch (const FatalError& e) {
+                EXPECT_NE(std::string(e.what()).find("control file zv_con.npt, R013, waterbody 1: the wind height "
+                                                     "CR013_9 must exceed the roughness height of 0.003 m"),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+    }
 }
 
 }  // namespace

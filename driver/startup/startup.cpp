@@ -23,6 +23,7 @@
 #include "driver/startup/graph_file.h"
 #include "driver/startup/initial_fields.h"
 #include "driver/startup/initial_switches.h"
+#include "driver/startup/heat_checks.h"
 #include "driver/startup/kinetic_checks.h"
 #include "driver/startup/kinetic_flux_names.h"
 #include "driver/startup/option_switches.h"
@@ -158,6 +159,7 @@ void start_up(Model& m) {
     kinetic_flux_names(m);
     per_second_rates(m);
     refuse_unusable_kinetic_coefficients(m);
+    refuse_unusable_heat_coefficients(m);
     branch_slope_terms(m);
     start_time_and_schedules(m);
     set_stepping_start_values(m);
