@@ -144,160 +144,6 @@ inline CellCurvature layer_curvature(const VerticalWeights& w, std::int32_t k) {
     return {w.QV_CURV_RATIO(k), w.QV_CURV_NEXT(k), w.QV_CURV_SELF(k), w.QV_CURV_PREV(k)};
 }
 
-// The face loops take the columns of their segment once (views by layer) and
-// index them by layer: a face costs its arithmetic and few index
-// computations.
-
-template <AdvectionScheme S>
-void horizontal_faces(const TransportGrid& g, const HorizontalWeights& w, const View<const double, 2>& phi,
-                      const View<const double, 2>& u, const View<const double, 2>& diffusivity, double dlt,
-                      std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down, View<double, 2>& flux) {
-    for (std::int32_t i = seg_up; i <= seg_down - 1; ++i) {
-        const std::int32_t kb = g.BOTTOM_LAYER(i);
-        const auto phi_here = phi.slice(i);
-        const auto phi_next = phi.slice(i + 1);
-        const auto u_here = u.slice(i);
-        const auto dif_here = diffusivity.slice(i);
-        const auto dist = w.QH_CENTRE_DIST.slice(i);
-        auto flux_here = flux.slice(i);
-        if constexpr (S == AdvectionScheme::upwind) {
-            for (std::int32_t k = kt; k <= kb; ++k) {
-                const double uf = u_here(k);
-                const double grad = dif_here(k) / dist(k);
-                const double upwind = uf >= 0.0 ? phi_here(k) : phi_next(k);
-                flux_here(k) = grad * (phi_next(k) - phi_here(k)) - uf * upwind;
-            }
-        } else {
-            const auto weights_higher = horizontal_column(w, i, kTowardHigher);
-            const auto weights_lower = horizontal_column(w, i, kTowardLower);
-            const auto gradient_higher = gradient_column(w, i, kTowardHigher);
-            const auto gradient_lower = gradient_column(w, i, kTowardLower);
-            // Far cells: I-1 toward I+1, I+2 toward I; the last face of the
-            // branch has none toward I.
-            const bool last_face = i == seg_down - 1;
-            const auto phi_prev = phi.slice(i - 1);
-            const auto phi_after = phi.slice(last_face ? i + 1 : i + 2);
-            const auto u_prev = u.slice(i - 1);
-            const auto u_next = u.slice(i + 1);
-            const auto weir_prev = g.INTERNAL_WEIR_CELL.slice(i - 1);
-            const auto weir_here = g.INTERNAL_WEIR_CELL.slice(i);
-            const auto weir_next = g.INTERNAL_WEIR_CELL.slice(i + 1);
-            const std::int32_t kb_prev = g.BOTTOM_LAYER(i - 1);
-            const std::int32_t kb_after = last_face ? 0 : g.BOTTOM_LAYER(i + 2);
-            const double spacing = g.SEG_LENGTH_AVG(i);
-            for (std::int32_t k = kt; k <= kb; ++k) {
-                const double uf = u_here(k);
-                const double dif = dif_here(k);
-                const double d = dist(k);
-                const double c = dlt * uf / spacing;
-                const double a = dlt * dif / (d * d);
-                const bool toward_higher = uf >= 0.0;
-                FaceStencil v;
-                if (toward_higher) {
-                    v.up = phi_here(k);
-                    v.down = phi_next(k);
-                    const bool no_far = weir_prev(k) || k > kb_prev || u_prev(k) <= 0.0;
-                    v.far = no_far ? v.up : phi_prev(k);
-                    if (weir_here(k)) v.down = v.up;
-                } else {
-                    v.down = phi_here(k);
-                    v.up = phi_next(k);
-                    const bool no_far = weir_next(k) || last_face || k > kb_after || u_next(k) >= 0.0;
-                    v.far = no_far ? v.up : phi_after(k);
-                    if (weir_here(k)) v.up = v.far = v.down;
-                }
-                const double s = toward_higher ? 1.0 : -1.0;
-                const double gradient =
-                    toward_higher ? gradient_higher.of(v, k) : gradient_lower.of(v, k);
-                double face =
-                    quickest_face_value(v, toward_higher ? weights_higher.at(k) : weights_lower.at(k), c, a);
-                if constexpr (S == AdvectionScheme::ultimate)
-                    face = ultimate_face_value(v, face, c, segment_curvature(w, toward_higher ? i : i + 1),
-                                               toward_higher);
-                flux_here(k) = s * dif * gradient - uf * face;
-            }
-        }
-    }
-}
-
-template <AdvectionScheme S>
-void vertical_faces(const TransportGrid& g, const VerticalWeights& w, const View<const double, 2>& phi,
-                    const View<const double, 2>& wv, const View<const double, 2>& diffusivity, double dlt,
-                    std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down, View<double, 2>& vert_flux) {
-    auto h = [&](std::int32_t k) { return g.LAYER_THICKNESS(k); };
-    const auto weights_down = vertical_column(w, kTowardHigher);
-    const auto weights_up = vertical_column(w, kTowardLower);
-    for (std::int32_t i = seg_up; i <= seg_down; ++i) {
-        const std::int32_t kb = g.BOTTOM_LAYER(i);
-        if (kb <= kt) continue;
-        const auto p = phi.slice(i);
-        const auto w_here = wv.slice(i);
-        auto flux_here = vert_flux.slice(i);
-        if constexpr (S == AdvectionScheme::upwind) {
-            for (std::int32_t k = kt; k <= kb - 1; ++k) {
-                const double wf = w_here(k);
-                flux_here(k) = -wf * (wf >= 0.0 ? p(k) : p(k + 1));
-            }
-        } else {
-            const auto dif_here = diffusivity.slice(i);
-            const double hs = g.SURFACE_THICKNESS(i);
-            // Curvature of the layer below the surface, whose upper spacing
-            // is the surface cell's own centre distance.
-            CellCurvature below_surface;
-            if constexpr (S == AdvectionScheme::ultimate) {
-                const CurvatureWeights cw =
-                    curvature_weights(g.SURFACE_CENTRE_DIST(i), g.LAYER_CENTRE_DIST(kt + 1), h(kt + 1));
-                below_surface = {cw.ratio, cw.next, cw.self, cw.prev};
-            }
-            for (std::int32_t k = kt; k <= kb - 1; ++k) {
-                const double wf = w_here(k);
-                const bool toward_higher = wf >= 0.0;
-                FaceStencil v;
-                FaceWeights f;
-                double d;
-                CellCurvature curv;
-                if (toward_higher) {
-                    v.far = k == kt ? p(kt) : p(k - 1);
-                    v.up = p(k);
-                    v.down = p(k + 1);
-                    if (k >= kt + 2) {
-                        f = weights_down.at(k);
-                        d = w.QV_CENTRE_DIST(k);
-                    } else {
-                        const FaceGeometry fg =
-                            k == kt ? face_geometry(hs, hs, h(kt + 1)) : face_geometry(hs, h(kt + 1), h(kt + 2));
-                        f = face_weights_of(fg);
-                        d = fg.centre_dist;
-                    }
-                    if constexpr (S == AdvectionScheme::ultimate) {
-                        if (k >= kt + 2) curv = layer_curvature(w, k);
-                        else if (k == kt + 1) curv = below_surface;
-                    }
-                } else {
-                    v.down = p(k);
-                    v.up = p(k + 1);
-                    v.far = k == kb - 1 ? v.up : p(k + 2);
-                    if (k >= kt + 1) {
-                        f = weights_up.at(k);
-                        d = w.QV_CENTRE_DIST(k);
-                    } else {
-                        const FaceGeometry fg = face_geometry(h(kt + 2), h(kt + 1), hs);
-                        f = face_weights_of(fg);
-                        d = fg.centre_dist;
-                    }
-                    if constexpr (S == AdvectionScheme::ultimate)
-                        curv = k >= kt + 1 ? layer_curvature(w, k + 1) : below_surface;
-                }
-                const double c = dlt * wf / d;
-                const double a = dlt * dif_here(k) / (d * d);
-                double face = quickest_face_value(v, f, c, a);
-                if constexpr (S == AdvectionScheme::ultimate)
-                    face = ultimate_face_value(v, face, c, curv, toward_higher);
-                flux_here(k) = -wf * face;
-            }
-        }
-    }
-}
 
 
 // The cells below the surface of the provisional new field of a column
@@ -360,11 +206,12 @@ inline void explicit_column_update(const TransportGrid& g, const View<const doub
     if (add_rate) phi_new(kb) += dlt * rate(kb);
 }
 
-// ---- Several fields at once ----------------------------------------------------
+// ---- Face terms and the fluxes of each field ------------------------------------
 //
-// The terms of a face or an interface repeat, for each field, the arithmetic
-// of horizontal_faces and vertical_faces that does not read the field; the
-// field loops below then do the rest of it.
+// The terms of a face or an interface are the arithmetic of its flux that
+// does not read the field (stencil cells, QUICKEST and gradient weights,
+// limiter terms); the field loops below then do the rest of it, for one
+// field or for several in one sweep.
 
 // The terms of face i (toward I+1), layers kt .. BOTTOM_LAYER(i).
 template <AdvectionScheme S>
@@ -570,6 +417,33 @@ inline void vertical_field_fluxes(const FaceTerms* terms, const double* p, std::
     }
 }
 
+// One field's faces, segment by segment: the terms of each face, then its
+// fluxes.
+template <AdvectionScheme S>
+void horizontal_faces(const TransportGrid& g, const HorizontalWeights& w, const View<const double, 2>& phi,
+                      const View<const double, 2>& u, const View<const double, 2>& diffusivity, double dlt,
+                      std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down, View<FaceTerms, 1>& terms,
+                      View<double, 2>& flux) {
+    const std::int32_t nl = static_cast<std::int32_t>(phi.extent(1));
+    for (std::int32_t i = seg_up; i <= seg_down - 1; ++i) {
+        horizontal_face_terms<S>(g, w, u, diffusivity, dlt, kt, i, seg_down, nl, terms);
+        horizontal_field_fluxes<S>(terms.data(), phi.data(), nl, kt, g.BOTTOM_LAYER(i), i, flux.slice(i).data());
+    }
+}
+
+template <AdvectionScheme S>
+void vertical_faces(const TransportGrid& g, const VerticalWeights& w, const View<const double, 2>& phi,
+                    const View<const double, 2>& wv, const View<const double, 2>& diffusivity, double dlt,
+                    std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down, View<FaceTerms, 1>& terms,
+                    View<double, 2>& vert_flux) {
+    for (std::int32_t i = seg_up; i <= seg_down; ++i) {
+        const std::int32_t kb = g.BOTTOM_LAYER(i);
+        if (kb <= kt) continue;
+        vertical_interface_terms<S>(g, w, wv, diffusivity, dlt, kt, i, terms);
+        vertical_field_fluxes<S>(terms.data(), phi.slice(i).data(), kt, kb, vert_flux.slice(i).data());
+    }
+}
+
 // The implicit step of column i (tridiagonal_solve) for every carried field,
 // the fields of a layer side by side in the work so that their eliminations
 // run together.
@@ -758,16 +632,16 @@ double ultimate_face_value(const FaceStencil& v, double qf, double c, const Cell
 void horizontal_face_fluxes(const TransportGrid& g, const HorizontalWeights& w, const View<const double, 2>& phi,
                             const View<const double, 2>& u, const View<const double, 2>& diffusivity, double dlt,
                             AdvectionScheme scheme, std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
-                            View<double, 2> flux) {
+                            View<FaceTerms, 1> terms, View<double, 2> flux) {
     switch (scheme) {
         case AdvectionScheme::upwind:
-            horizontal_faces<AdvectionScheme::upwind>(g, w, phi, u, diffusivity, dlt, kt, seg_up, seg_down, flux);
+            horizontal_faces<AdvectionScheme::upwind>(g, w, phi, u, diffusivity, dlt, kt, seg_up, seg_down, terms, flux);
             break;
         case AdvectionScheme::quickest:
-            horizontal_faces<AdvectionScheme::quickest>(g, w, phi, u, diffusivity, dlt, kt, seg_up, seg_down, flux);
+            horizontal_faces<AdvectionScheme::quickest>(g, w, phi, u, diffusivity, dlt, kt, seg_up, seg_down, terms, flux);
             break;
         case AdvectionScheme::ultimate:
-            horizontal_faces<AdvectionScheme::ultimate>(g, w, phi, u, diffusivity, dlt, kt, seg_up, seg_down, flux);
+            horizontal_faces<AdvectionScheme::ultimate>(g, w, phi, u, diffusivity, dlt, kt, seg_up, seg_down, terms, flux);
             break;
     }
 }
@@ -775,17 +649,17 @@ void horizontal_face_fluxes(const TransportGrid& g, const HorizontalWeights& w, 
 void vertical_face_fluxes(const TransportGrid& g, const VerticalWeights& w, const View<const double, 2>& phi,
                           const View<const double, 2>& wv, const View<const double, 2>& diffusivity, double dlt,
                           AdvectionScheme scheme, std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
-                          View<double, 2> vert_flux) {
+                          View<FaceTerms, 1> terms, View<double, 2> vert_flux) {
     switch (scheme) {
         case AdvectionScheme::upwind:
-            vertical_faces<AdvectionScheme::upwind>(g, w, phi, wv, diffusivity, dlt, kt, seg_up, seg_down, vert_flux);
+            vertical_faces<AdvectionScheme::upwind>(g, w, phi, wv, diffusivity, dlt, kt, seg_up, seg_down, terms, vert_flux);
             break;
         case AdvectionScheme::quickest:
-            vertical_faces<AdvectionScheme::quickest>(g, w, phi, wv, diffusivity, dlt, kt, seg_up, seg_down,
+            vertical_faces<AdvectionScheme::quickest>(g, w, phi, wv, diffusivity, dlt, kt, seg_up, seg_down, terms,
                                                       vert_flux);
             break;
         case AdvectionScheme::ultimate:
-            vertical_faces<AdvectionScheme::ultimate>(g, w, phi, wv, diffusivity, dlt, kt, seg_up, seg_down,
+            vertical_faces<AdvectionScheme::ultimate>(g, w, phi, wv, diffusivity, dlt, kt, seg_up, seg_down, terms,
                                                       vert_flux);
             break;
     }
@@ -946,14 +820,14 @@ void HORIZONTAL_FACE_VALUES(Model& m) {
     const RunControl& r = m.run;
     horizontal_face_fluxes(transport_grid(m, r.CUR_WB), horizontal_weights(m), m.trans.TRANS_Q, m.hyd.U,
                            m.hyd.HORIZ_DIFFUSIVITY_FACE, r.DLT, advection_scheme(m, r.CUR_WB), r.KT, r.SEG_UP,
-                           r.SEG_DOWN, m.hyd.HORIZ_FLUX);
+                           r.SEG_DOWN, m.transport.FACE_TERMS_H, m.hyd.HORIZ_FLUX);
 }
 
 void VERTICAL_FACE_VALUES(Model& m) {
     const RunControl& r = m.run;
     vertical_face_fluxes(transport_grid(m, r.CUR_WB), vertical_weights(m, r.CUR_WB), m.trans.TRANS_Q, m.hyd.W,
                          m.hyd.VERT_DIFFUSIVITY_CAPPED, r.DLT, advection_scheme(m, r.CUR_WB), r.KT, r.SEG_UP,
-                         r.SEG_DOWN, m.transport.VERT_FLUX);
+                         r.SEG_DOWN, m.transport.FACE_TERMS_V, m.transport.VERT_FLUX);
 }
 
 void EXPLICIT_TRANSPORT_UPDATE(Model& m) {

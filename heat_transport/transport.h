@@ -169,11 +169,12 @@ double ultimate_face_value(const FaceStencil& v, double qf, double c, const Cell
 // flow toward i) beyond the last face of the branch takes the upstream
 // value; a weir at (K, i) makes the downstream value the upstream one
 // (flow toward i+1) or every value the downstream one (flow toward i).
-// Faces at the branch ends are not written.
+// Faces at the branch ends are not written. `terms` is work of a layer's
+// length (the face terms of one segment, TransportStorage::FACE_TERMS_H).
 void horizontal_face_fluxes(const TransportGrid& g, const HorizontalWeights& w, const View<const double, 2>& phi,
                             const View<const double, 2>& u, const View<const double, 2>& diffusivity, double dlt,
                             AdvectionScheme scheme, std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
-                            View<double, 2> flux);
+                            View<FaceTerms, 1> terms, View<double, 2> flux);
 
 // Vertical advective fluxes of the interfaces kt .. BOTTOM_LAYER(i)-1 of the
 // segments seg_up .. seg_down (none for a segment of one layer):
@@ -183,11 +184,12 @@ void horizontal_face_fluxes(const TransportGrid& g, const HorizontalWeights& w, 
 // their weights from its current thickness, computed per segment; the
 // surface interface with downward flow takes the surface value as its far
 // value and the neutral curvature, the interface above the bottom with
-// upward flow the bottom value as its far value.
+// upward flow the bottom value as its far value. `terms` is work of a
+// layer's length (TransportStorage::FACE_TERMS_V).
 void vertical_face_fluxes(const TransportGrid& g, const VerticalWeights& w, const View<const double, 2>& phi,
                           const View<const double, 2>& wv, const View<const double, 2>& diffusivity, double dlt,
                           AdvectionScheme scheme, std::int32_t kt, std::int32_t seg_up, std::int32_t seg_down,
-                          View<double, 2> vert_flux);
+                          View<FaceTerms, 1> terms, View<double, 2> vert_flux);
 
 // Provisional new field of the cells kt .. BOTTOM_LAYER(i), i = seg_up ..
 // seg_down. With Q the horizontal and V the vertical fluxes, S the per-cell
